@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. GL tests run under Xvfb (Mesa's software
+# OpenGL) when there is no display; under CI a sanitizer build runs the CPU tests too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+bash scripts/deps.sh
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_WERROR=$werror >build.configure.log
+cmake --build build -j "$jobs"
+
+# shellcheck source=scripts/display.sh
+source scripts/display.sh
+start_display
+
+status=0
+ctest --test-dir build --output-on-failure -j "$jobs" || status=$?
+
+if [ "${CI:-}" = "true" ] || [ "${QZ_SANITIZE_TESTS:-}" = "1" ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF -DQZ_WERROR=$werror >build-asan.configure.log
+  cmake --build build-asan -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L cpu || status=$?
+fi
+
+stop_display
+exit $status
