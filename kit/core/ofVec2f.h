@@ -4,12 +4,18 @@
 #include <istream>
 #include <ostream>
 
+#include "ofComponentText.h"
+
+class ofVec3f;
+
 class ofVec2f {
 public:
     ofVec2f() = default;
     //! Both components set to the same value.
     explicit ofVec2f(float scalar) : x(scalar), y(scalar) {}
     ofVec2f(float x_, float y_) : x(x_), y(y_) {}
+    //! Drops z (defined in ofVec3f.h).
+    ofVec2f(const ofVec3f& v);
 
     //! Sets both components.
     void set(float x_, float y_) { x = x_; y = y_; }
@@ -75,7 +81,6 @@ inline std::ostream& operator<<(std::ostream& os, const ofVec2f& v) {
 }
 //! Reads the "x, y" text form (the comma may be left out).
 inline std::istream& operator>>(std::istream& is, ofVec2f& v) {
-    is >> v.x >> std::ws;
-    if (is.peek() == ',') is.get();
-    return is >> v.y;
+    float* const parts[] = {&v.x, &v.y};
+    return ofComponentText::read(is, parts, 2);
 }
