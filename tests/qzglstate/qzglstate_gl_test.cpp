@@ -1,0 +1,436 @@
+// GL state scopes against a real compatibility context: every saved kind comes back, the save
+// rules of matrices and blending, nesting, misuse texts and exceptions.
+#include "qzglstate.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include "error_capture.h"
+
+#include <array>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Matrix = std::array<GLfloat, 16>;
+using Color = std::array<GLfloat, 4>;
+
+class GLStateTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(glfwInit());
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        window = glfwCreateWindow(64, 64, "qzglstate", nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        glfwMakeContextCurrent(window);
+        ASSERT_EQ(glewInit(), GLEW_OK);
+    }
+    static void TearDownTestSuite() {
+        glfwDestroyWindow(window);
+        glfwTerminate();
+    }
+    void SetUp() override {
+        for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glLoadIdentity();
+        }
+        glColor4f(1, 1, 1, 1);
+        glClearColor(0, 0, 0, 0);
+        glDisable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        owners = qzStackMemory::instance().owner_count();
+        top = qzStackMemory::instance().top();
+    }
+    void TearDown() override {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(qzStackMemory::instance().owner_count(), owners);
+        EXPECT_EQ(qzStackMemory::instance().top(), top);
+    }
+
+    static GLint integer(GLenum query) {
+        GLint value = 0;
+        glGetIntegerv(query, &value);
+        return value;
+    }
+    static Matrix matrix(GLenum query) {
+        Matrix m{};
+        glGetFloatv(query, m.data());
+        return m;
+    }
+    static Color color(GLenum query) {
+        Color c{};
+        glGetFloatv(query, c.data());
+        return c;
+    }
+    // Loads a translation by (x, 0, 0) into the current matrix.
+    static void load_translation(float x) {
+        glLoadIdentity();
+        glTranslatef(x, 0, 0);
+    }
+    static float translation(GLenum query) { return matrix(query)[12]; }
+
+    static GLFWwindow* window;
+    std::size_t owners = 0;
+    std::uint64_t top = 0;
+};
+GLFWwindow* GLStateTest::window = nullptr;
+
+// One saved kind: how to change its state to a value, and how to read it back.
+struct Kind {
+    const char* name;
+    std::function<void(qzGLState&)> save;
+    std::function<void(float)> change;   // sets a state distinct for each value
+    std::function<double()> read;        // reads it back as one number
+};
+
+TEST_F(GLStateTest, EverySavedKindComesBackAtTheEnd) {
+    const Kind kinds[] = {
+        {"current colour", [](qzGLState& s) { s.push<qzGLAttributeTemplate<float, GL_CURRENT_COLOR, 4>>(); },
+         [](float v) { glColor4f(v, 0.5f, 0.25f, v); },
+         [] { Color c = color(GL_CURRENT_COLOR); return c[0] + 10 * c[3] + 100 * c[1]; }},
+        {"clear colour", [](qzGLState& s) { s.push<qzGLAttributeTemplate<float, GL_COLOR_CLEAR_VALUE, 4>>(); },
+         [](float v) { glClearColor(0.25f, v, 0.5f, v); },
+         [] { Color c = color(GL_COLOR_CLEAR_VALUE); return c[1] + 10 * c[3] + 100 * c[0]; }},
+        {"matrix mode", [](qzGLState& s) { s.push<qzGLAttributeTemplate<unsigned int, GL_MATRIX_MODE, 1>>(); },
+         [](float v) { glMatrixMode(v < 0.5f ? GL_PROJECTION : GL_TEXTURE); },
+         [] { return static_cast<float>(integer(GL_MATRIX_MODE)); }},
+        {"model-view matrix", [](qzGLState& s) { s.push<MODELVIEW_MatrixAttribute>(); },
+         [](float v) { glMatrixMode(GL_MODELVIEW); load_translation(v); glMatrixMode(GL_PROJECTION); },
+         [] { return translation(GL_MODELVIEW_MATRIX); }},
+        {"projection matrix", [](qzGLState& s) { s.push<PROJECTION_MatrixAttribute>(); },
+         [](float v) { glMatrixMode(GL_PROJECTION); load_translation(v); glMatrixMode(GL_MODELVIEW); },
+         [] { return translation(GL_PROJECTION_MATRIX); }},
+        {"texture matrix", [](qzGLState& s) { s.push<TEXTURE_MatrixAttribute>(); },
+         [](float v) { glMatrixMode(GL_TEXTURE); load_translation(v); glMatrixMode(GL_MODELVIEW); },
+         [] { return translation(GL_TEXTURE_MATRIX); }},
+        {"blend flag", [](qzGLState& s) { s.push<SingleBooleanAttribute<GL_BLEND>>(); },
+         [](float v) { v < 0.5f ? glEnable(GL_BLEND) : glDisable(GL_BLEND); },
+         [] { return static_cast<float>(glIsEnabled(GL_BLEND)); }},
+        {"blend equations", [](qzGLState& s) { s.push<BlendEquationAttribute>(); },
+         [](float v) { v < 0.5f ? glBlendEquationSeparate(GL_MAX, GL_MIN) : glBlendEquationSeparate(GL_MIN, GL_FUNC_SUBTRACT); },
+         [] { return integer(GL_BLEND_EQUATION_RGB) * 65536.0 + integer(GL_BLEND_EQUATION_ALPHA); }},
+        {"blend factors", [](qzGLState& s) { s.push<BlendFuncAttribute>(); },
+         [](float v) { v < 0.5f ? glBlendFuncSeparate(GL_SRC_COLOR, GL_DST_COLOR, GL_ONE, GL_SRC_ALPHA)
+                                : glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE, GL_ZERO, GL_SRC_COLOR); },
+         [] { return ((integer(GL_BLEND_SRC_RGB) * 4096.0 + integer(GL_BLEND_DST_RGB)) * 4096.0 +
+                         integer(GL_BLEND_SRC_ALPHA)) * 4096.0 + integer(GL_BLEND_DST_ALPHA); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        kind.change(0.25f);
+        const double before = kind.read();
+        {
+            qzGLState scope;
+            kind.save(scope);
+            kind.change(0.75f);
+            ASSERT_NE(kind.read(), before);
+            kind.save(scope);   // a second unforced save reads nothing
+            EXPECT_EQ(scope.size(), 1u);
+            kind.change(1.0f);
+        }
+        EXPECT_EQ(kind.read(), before);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+TEST_F(GLStateTest, EmptyScopeChangesNothing) {
+    glColor4f(0.5f, 0.25f, 0.125f, 1);
+    glMatrixMode(GL_PROJECTION);
+    {
+        qzGLState scope;
+        EXPECT_EQ(qzStackMemory::instance().owner_count(), owners + 1);
+        glColor4f(0, 1, 0, 1);
+    }
+    EXPECT_EQ(color(GL_CURRENT_COLOR), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(integer(GL_MATRIX_MODE), GL_PROJECTION);
+}
+
+TEST_F(GLStateTest, UnforcedMatrixSavesOncePerKind) {
+    load_translation(1);
+    qzGLState scope;
+    scope.push_matrix(false);
+    load_translation(2);
+    scope.push_matrix(false);
+    EXPECT_EQ(scope.size(), 2u);   // mode and matrix, once each
+    scope.pop_matrix();
+    EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
+    scope.push_matrix(false);   // already recorded: saves nothing
+    EXPECT_EQ(scope.size(), 1u);
+    EXPECT_EQ(printed_by_failure([&] { scope.pop_matrix(); },
+                                 "Must call push_matrix() before pop_matrix()!!!"),
+              error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
+}
+
+TEST_F(GLStateTest, ForcedMatrixSavesArePoppedNewestFirst) {
+    load_translation(1);
+    {
+        qzGLState scope;
+        scope.push_matrix(true);
+        load_translation(2);
+        scope.push_matrix(true);
+        load_translation(3);
+        EXPECT_EQ(scope.size(), 3u);   // the mode once, the matrix twice
+        scope.pop_matrix();
+        EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 2);
+        scope.pop_matrix();
+        EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
+        load_translation(4);
+    }
+    EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 4);   // nothing left to restore
+}
+
+TEST_F(GLStateTest, ForcedSaveIsNotRecorded) {
+    load_translation(1);
+    {
+        qzGLState scope;
+        scope.push_matrix(true);
+        load_translation(2);
+        scope.push_matrix(false);   // saves again: the forced save was not recorded
+        EXPECT_EQ(scope.size(), 3u);
+        load_translation(3);
+        scope.pop_matrix();
+        EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 2);
+    }
+    EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
+}
+
+TEST_F(GLStateTest, PopMatrixLeavesThePoppedModeUntilTheEnd) {
+    glMatrixMode(GL_PROJECTION);
+    load_translation(5);
+    {
+        qzGLState scope;
+        scope.push_matrix(false);   // saves the mode (projection) and the projection matrix
+        glMatrixMode(GL_MODELVIEW);
+        load_translation(1);
+        scope.push_matrix(false);
+        load_translation(2);
+        glMatrixMode(GL_TEXTURE);
+        scope.pop_matrix();
+        EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
+        glMatrixMode(GL_PROJECTION);
+        load_translation(6);
+        glMatrixMode(GL_TEXTURE);
+    }
+    EXPECT_EQ(integer(GL_MATRIX_MODE), GL_PROJECTION);
+    EXPECT_EQ(translation(GL_PROJECTION_MATRIX), 5);
+}
+
+TEST_F(GLStateTest, PopMatrixNeedsAMatrixLast) {
+    load_translation(1);
+    qzGLState scope;
+    EXPECT_EQ(printed_by_failure([&] { scope.pop_matrix(); },
+                                 "Must call push_matrix() before pop_matrix()!!!"),
+              error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
+    scope.push_matrix(false);
+    load_translation(2);
+    scope.color(ofFloatColor(1, 0, 0, 1));
+    EXPECT_EQ(printed_by_failure([&] { scope.pop_matrix(); },
+                                 "Must call push_matrix() before pop_matrix()!!!"),
+              error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
+    EXPECT_EQ(scope.size(), 3u);
+    EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 2);
+}
+
+struct BlendState {
+    GLboolean enabled;
+    GLint rgb_equation, alpha_equation, src_rgb, dst_rgb, src_alpha, dst_alpha;
+    bool operator==(const BlendState& o) const {
+        return enabled == o.enabled && rgb_equation == o.rgb_equation &&
+               alpha_equation == o.alpha_equation && src_rgb == o.src_rgb && dst_rgb == o.dst_rgb &&
+               src_alpha == o.src_alpha && dst_alpha == o.dst_alpha;
+    }
+};
+
+void apply(const BlendState& s) {
+    s.enabled ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    glBlendEquationSeparate(s.rgb_equation, s.alpha_equation);
+    glBlendFuncSeparate(s.src_rgb, s.dst_rgb, s.src_alpha, s.dst_alpha);
+}
+
+BlendState read_blend() {
+    BlendState s{};
+    s.enabled = glIsEnabled(GL_BLEND);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.rgb_equation);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.alpha_equation);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.src_rgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.dst_rgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.src_alpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s.dst_alpha);
+    return s;
+}
+
+TEST_F(GLStateTest, BlendModesApplyTheirTableAndComeBack) {
+    // Distinct separate equations and factors, so that any change shows.
+    const BlendState initial_on = {GL_TRUE, GL_MAX, GL_MIN, GL_SRC_COLOR, GL_DST_ALPHA, GL_ONE, GL_SRC_ALPHA};
+    BlendState initial_off = initial_on;
+    initial_off.enabled = GL_FALSE;
+    struct Case {
+        int mode;
+        bool changes;   // enabled with the equation and factors below
+        GLint equation, source, destination;
+    };
+    const Case cases[] = {
+        {1, true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+        {2, true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},
+        {3, true, GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE},
+        {4, true, GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},
+        {5, true, GL_FUNC_ADD, GL_ONE_MINUS_DST_COLOR, GL_ONE},
+        {0, false, 0, 0, 0},
+        {6, false, 0, 0, 0},
+        {-1, false, 0, 0, 0},
+    };
+    for (const BlendState& initial : {initial_on, initial_off}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("mode " + std::to_string(c.mode) + (initial.enabled ? ", was on" : ", was off"));
+            apply(initial);
+            {
+                qzGLState scope;
+                scope.blend(c.mode);
+                EXPECT_EQ(scope.size(), 3u);
+                BlendState expected = initial;
+                if (c.changes) {
+                    expected = {GL_TRUE, c.equation, c.equation, c.source, c.destination, c.source, c.destination};
+                } else if (c.mode == 0) {
+                    expected.enabled = GL_FALSE;
+                }
+                EXPECT_EQ(read_blend(), expected);
+                scope.blend(1).blend(2);   // saved once: the end restores the first state
+            }
+            EXPECT_EQ(read_blend(), initial);
+        }
+    }
+}
+
+TEST_F(GLStateTest, ColorSetsAndChains) {
+    glColor4f(0.25f, 0.5f, 0.75f, 1);
+    {
+        qzGLState scope;
+        scope.blend(1).color(ofFloatColor(1, 0, 0, 0.5f));
+        EXPECT_EQ(color(GL_CURRENT_COLOR), (Color{1, 0, 0, 0.5f}));
+        EXPECT_EQ(scope.size(), 4u);
+    }
+    EXPECT_EQ(color(GL_CURRENT_COLOR), (Color{0.25f, 0.5f, 0.75f, 1}));
+}
+
+TEST_F(GLStateTest, ClientArraysEndDisabled) {
+    for (bool enabled_before : {false, true}) {
+        SCOPED_TRACE(enabled_before ? "enabled before" : "disabled before");
+        if (enabled_before) {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        {
+            qzGLState scope;
+            scope.push<ClientStateAttribute<GL_VERTEX_ARRAY>>();
+            scope.push<ClientStateAttribute<GL_TEXTURE_COORD_ARRAY>>();
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    }
+}
+
+TEST_F(GLStateTest, NestedScopesRestoreInnerFirstAndLockTheOuter) {
+    glColor4f(0.25f, 0, 0, 1);
+    load_translation(1);
+    {
+        qzGLState outer;
+        outer.color(ofFloatColor(0.5f, 0, 0, 1));
+        outer.push_matrix(false);
+        load_translation(2);
+        {
+            qzGLState inner;
+            inner.color(ofFloatColor(0.75f, 0, 0, 1));
+            EXPECT_EQ(printed_by_failure([&] { outer.push_matrix(true); },
+                                         "Can't allocate other owner's memory!!!"),
+                      error_text("qzstackmemory.h", 65, "Can't allocate other owner's memory!!!"));
+            EXPECT_EQ(printed_by_failure([&] { outer.blend(1); }, "Can't allocate other owner's memory!!!"),
+                      error_text("qzstackmemory.h", 65, "Can't allocate other owner's memory!!!"));
+            load_translation(3);
+            EXPECT_EQ(printed_by_failure([&] { outer.pop_matrix(); },
+                                         "Can't deallocate other owner's object!!!"),
+                      error_text("qzstackmemory.h", 85, "Can't deallocate other owner's object!!!"));
+            EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 3);   // not restored
+            EXPECT_EQ(outer.size(), 3u);
+        }
+        EXPECT_EQ(color(GL_CURRENT_COLOR)[0], 0.5f);
+        // The refused blend save recorded the flag's kind, so this scope never saves the flag.
+        outer.blend(1);
+        EXPECT_EQ(outer.size(), 5u);
+    }
+    EXPECT_EQ(color(GL_CURRENT_COLOR)[0], 0.25f);
+    EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(GLStateTest, ScopeLeftByAnExceptionRestores) {
+    glMatrixMode(GL_PROJECTION);
+    load_translation(1);
+    glColor4f(0.25f, 0, 0, 1);
+    try {
+        qzGLState scope;
+        scope.color(ofFloatColor(1, 1, 1, 1));
+        scope.push_matrix(false);
+        load_translation(2);
+        glMatrixMode(GL_TEXTURE);
+        throw std::logic_error("draw failed");
+    } catch (const std::logic_error&) {
+    }
+    EXPECT_EQ(integer(GL_MATRIX_MODE), GL_PROJECTION);
+    EXPECT_EQ(translation(GL_PROJECTION_MATRIX), 1);
+    EXPECT_EQ(color(GL_CURRENT_COLOR), (Color{0.25f, 0, 0, 1}));
+}
+
+// A scope ended while a newer one is open keeps its entry and its saved colour; this takes
+// both off again (the colour attribute is the newest object, 32 bytes at the top).
+void drop_refused_scope(std::uint64_t top_before) {
+    qzStackMemory& memory = qzStackMemory::instance();
+    memory.pop_owner();
+    ASSERT_EQ(memory.top(), top_before + 32);
+    auto* stale = reinterpret_cast<qzGLAttribute*>(
+        const_cast<unsigned char*>(memory.block_data(top_before / 1024)) + top_before % 1024);
+    memory.deallocate(stale, nullptr);
+}
+
+TEST_F(GLStateTest, EndOfAScopeThatIsNotNewestRaises) {
+    ASSERT_LT(top % 1024 + 32, 1024u);
+    glColor4f(0.25f, 0, 0, 1);
+    qzGLState* outer = new qzGLState;
+    outer->color(ofFloatColor(0.5f, 0, 0, 1));
+    qzGLState* inner = new qzGLState;
+    EXPECT_EQ(printed_by_failure([&] { delete outer; }, "The last pushed owner must be popped first!!!"),
+              error_text("qzstackmemory.h", 129, "The last pushed owner must be popped first!!!"));
+    EXPECT_EQ(color(GL_CURRENT_COLOR)[0], 0.5f);   // nothing restored
+    delete inner;
+    EXPECT_EQ(qzStackMemory::instance().owner_count(), owners + 1);
+    drop_refused_scope(top);
+}
+
+TEST_F(GLStateTest, ScopeThatIsNotNewestStaysQuietWhileUnwinding) {
+    ASSERT_LT(top % 1024 + 32, 1024u);
+    glColor4f(0.25f, 0, 0, 1);
+    qzGLState* outlives = nullptr;
+    testing::internal::CaptureStdout();
+    try {
+        qzGLState outer;
+        outer.color(ofFloatColor(0.5f, 0, 0, 1));
+        outlives = new qzGLState;   // still open when outer ends
+        throw std::logic_error("draw failed");
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "draw failed");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(color(GL_CURRENT_COLOR)[0], 0.5f);
+    delete outlives;
+    EXPECT_EQ(qzStackMemory::instance().owner_count(), owners + 1);
+    drop_refused_scope(top);
+}
+
+}  // namespace
