@@ -1,0 +1,416 @@
+// Sections: document and cursor; tag paths; number text; files; values and attributes.
+#include "ofxXmlSettings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "ofFileUtils.h"
+#include "ofLog.h"
+
+namespace {
+const char* const kModule = "ofxXmlSettings";
+// Keeps text that is only blanks (a name of spaces), and everything else the defaults keep.
+const unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+}  // namespace
+
+// ---- document and cursor ---------------------------------------------------------------
+
+struct ofxXmlSettings::Document {
+    pugi::xml_document xml;
+    std::vector<pugi::xml_node> levels;  // entered elements, innermost last
+
+    pugi::xml_node current() const { return levels.empty() ? pugi::xml_node(xml) : levels.back(); }
+};
+
+ofxXmlSettings::ofxXmlSettings() : doc(std::make_unique<Document>()) {}
+ofxXmlSettings::~ofxXmlSettings() = default;
+ofxXmlSettings::ofxXmlSettings(ofxXmlSettings&&) noexcept = default;
+ofxXmlSettings& ofxXmlSettings::operator=(ofxXmlSettings&&) noexcept = default;
+
+void ofxXmlSettings::clear() { doc->current().remove_children(); }
+
+int ofxXmlSettings::popTag() {
+    if (!doc->levels.empty()) doc->levels.pop_back();
+    return getPushLevel();
+}
+
+int ofxXmlSettings::getPushLevel() const { return static_cast<int>(doc->levels.size()); }
+
+// ---- tag paths ---------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> splitPath(const std::string& tag) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    while (true) {
+        const auto colon = tag.find(':', start);
+        parts.push_back(tag.substr(start, colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return parts;
+}
+
+// An XML name, kept to what every reader accepts: it must start with a letter, '_' or a
+// non-ASCII byte, and go on with those, digits, '-' or '.'. Anything else would make the
+// saved file unreadable.
+bool isValidName(const std::string& name) {
+    if (name.empty()) return false;
+    for (std::string::size_type i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool start = std::isalpha(c) || c == '_' || c >= 0x80;
+        const bool rest = std::isdigit(c) || c == '-' || c == '.';
+        if (!(start || (i > 0 && rest))) return false;
+    }
+    return true;
+}
+
+bool isValidPath(const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        if (!isValidName(part)) return false;
+    return true;
+}
+
+pugi::xml_node nthChild(pugi::xml_node parent, const std::string& name, int which) {
+    if (which < 0) return {};
+    pugi::xml_node child = parent.child(name.c_str());
+    for (int i = 0; child && i < which; ++i) child = child.next_sibling(name.c_str());
+    return child;
+}
+
+int indexAmongName(pugi::xml_node node) {
+    int index = 0;
+    for (pugi::xml_node n = node.previous_sibling(node.name()); n; n = n.previous_sibling(node.name()))
+        ++index;
+    return index;
+}
+
+// The parent of the path's last part: the first element of each earlier part, created when
+// `create` is set. Empty when an earlier part is missing (or the path is invalid).
+pugi::xml_node parentOf(pugi::xml_node level, const std::vector<std::string>& parts, bool create) {
+    if (!isValidPath(parts)) return {};
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        pugi::xml_node next = level.child(parts[i].c_str());
+        if (!next && create) next = level.append_child(parts[i].c_str());
+        if (!next) return {};
+        level = next;
+    }
+    return level;
+}
+
+pugi::xml_node findElement(pugi::xml_node level, const std::string& tag, int which) {
+    const auto parts = splitPath(tag);
+    const pugi::xml_node parent = parentOf(level, parts, false);
+    return parent ? nthChild(parent, parts.back(), which) : pugi::xml_node();
+}
+
+// Element `which` of the path, appended when missing. Empty for an invalid path.
+pugi::xml_node findOrAddElement(pugi::xml_node level, const std::string& tag, int which) {
+    const auto parts = splitPath(tag);
+    pugi::xml_node parent = parentOf(level, parts, true);
+    if (!parent) {
+        ofLogError(kModule) << "\"" << tag << "\" is not a valid tag; nothing written";
+        return {};
+    }
+    pugi::xml_node element = nthChild(parent, parts.back(), which);
+    return element ? element : parent.append_child(parts.back().c_str());
+}
+
+}  // namespace
+
+bool ofxXmlSettings::pushTag(const std::string& tag, int which) {
+    const pugi::xml_node element = findElement(doc->current(), tag, which);
+    if (!element) {
+        ofLogWarning(kModule) << "pushTag(): tag \"" << tag << "\" not found";
+        return false;
+    }
+    doc->levels.push_back(element);
+    return true;
+}
+
+int ofxXmlSettings::addTag(const std::string& tag) {
+    const auto parts = splitPath(tag);
+    pugi::xml_node parent = parentOf(doc->current(), parts, true);
+    if (!parent) {
+        ofLogError(kModule) << "addTag(): \"" << tag << "\" is not a valid tag";
+        return -1;
+    }
+    return indexAmongName(parent.append_child(parts.back().c_str()));
+}
+
+int ofxXmlSettings::getNumTags(const std::string& tag) const {
+    const auto parts = splitPath(tag);
+    const pugi::xml_node parent = parentOf(doc->current(), parts, false);
+    if (!parent) return 0;
+    int count = 0;
+    for (pugi::xml_node n = parent.child(parts.back().c_str()); n; n = n.next_sibling(parts.back().c_str()))
+        ++count;
+    return count;
+}
+
+// ---- number text -------------------------------------------------------------------------
+
+namespace {
+
+// The start of the leading number: blanks and a plus sign skipped (from_chars takes neither).
+const char* numberStart(const char* text, const char* end) {
+    while (text < end && std::isspace(static_cast<unsigned char>(*text))) ++text;
+    if (text + 1 < end && text[0] == '+' && text[1] != '-') ++text;
+    return text;
+}
+
+int readInt(const char* text, int fallback) {
+    const char* end = text + std::strlen(text);
+    int value = 0;
+    const auto result = std::from_chars(numberStart(text, end), end, value);
+    return result.ec == std::errc() ? value : fallback;
+}
+
+double readDouble(const char* text, double fallback) {
+    const char* end = text + std::strlen(text);
+    double value = 0.0;
+    const auto result = std::from_chars(numberStart(text, end), end, value);
+    return result.ec == std::errc() && std::isfinite(value) ? value : fallback;
+}
+
+std::string formatDouble(double value) {
+    char buffer[64];
+    const float narrow = static_cast<float>(value);
+    if (std::isfinite(value) && static_cast<double>(narrow) == value) {
+        // Widened floats: their own shortest form, when reading it as a double and narrowing
+        // gives the same float back.
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, narrow);
+        double back = 0.0;
+        std::from_chars(buffer, result.ptr, back);
+        if (static_cast<float>(back) == narrow) return std::string(buffer, result.ptr);
+    }
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+// ---- files -------------------------------------------------------------------------------
+
+namespace {
+
+bool parsedWell(const pugi::xml_parse_result& result, const std::string& source) {
+    if (!result)
+        ofLogWarning(kModule) << "couldn't load \"" << source << "\": " << result.description()
+                              << " at offset " << result.offset;
+    return bool(result);
+}
+
+bool writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The mode for a new file: the old file's, else what the umask allows.
+mode_t fileMode(const std::string& path) {
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0) return old.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool ofxXmlSettings::loadFile(const std::string& path) {
+    const std::string full = ofToDataPath(path);
+    pugi::xml_document parsed;
+    doc->levels.clear();
+    if (!parsedWell(parsed.load_file(full.c_str(), kParseOptions), full)) return false;
+    doc->xml = std::move(parsed);
+    return true;
+}
+
+bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
+    pugi::xml_document parsed;
+    doc->levels.clear();
+    if (!parsedWell(parsed.load_buffer(text.data(), text.size(), kParseOptions), "buffer")) return false;
+    doc->xml = std::move(parsed);
+    return true;
+}
+
+void ofxXmlSettings::copyXmlToString(std::string& text) const {
+    std::ostringstream out;
+    doc->xml.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    text = out.str();
+}
+
+bool ofxXmlSettings::saveFile(const std::string& path) {
+    const std::string full = ofToDataPath(path);
+    std::string text;
+    copyXmlToString(text);
+
+    std::string temp = full + ".XXXXXX";
+    const int fd = ::mkstemp(&temp[0]);
+    if (fd < 0) {
+        ofLogError(kModule) << "couldn't save \"" << full << "\": " << std::strerror(errno);
+        return false;
+    }
+    // The old file is replaced only by a complete, flushed new one.
+    bool ok = writeAll(fd, text) && ::fchmod(fd, fileMode(full)) == 0 && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), full.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) return true;
+    ofLogError(kModule) << "couldn't save \"" << full << "\": " << std::strerror(error);
+    ::unlink(temp.c_str());
+    return false;
+}
+
+// ---- values and attributes ---------------------------------------------------------------
+
+namespace {
+
+int setText(pugi::xml_node level, const std::string& tag, const std::string& text, int which) {
+    pugi::xml_node element = findOrAddElement(level, tag, which);
+    if (!element) return -1;
+    element.text().set(text.c_str());
+    return indexAmongName(element);
+}
+
+int setAttributeText(pugi::xml_node level, const std::string& tag, const std::string& attribute,
+                     const std::string& text, int which) {
+    if (!isValidName(attribute)) {
+        ofLogError(kModule) << "\"" << attribute << "\" is not a valid attribute name; nothing written";
+        return -1;
+    }
+    pugi::xml_node element = findOrAddElement(level, tag, which);
+    if (!element) return -1;
+    pugi::xml_attribute a = element.attribute(attribute.c_str());
+    if (!a) a = element.append_attribute(attribute.c_str());
+    a.set_value(text.c_str());
+    return indexAmongName(element);
+}
+
+// The element's text, or null when the element is missing.
+const char* textOf(pugi::xml_node level, const std::string& tag, int which) {
+    const pugi::xml_node element = findElement(level, tag, which);
+    return element ? element.text().get() : nullptr;
+}
+
+const char* attributeOf(pugi::xml_node level, const std::string& tag, const std::string& attribute,
+                        int which) {
+    const pugi::xml_attribute a = findElement(level, tag, which).attribute(attribute.c_str());
+    return a ? a.value() : nullptr;
+}
+
+int appendText(pugi::xml_node level, const std::string& tag, const std::string& text) {
+    // One past the last element of that name is always a new one.
+    const auto parts = splitPath(tag);
+    const pugi::xml_node parent = parentOf(level, parts, false);
+    int count = 0;
+    if (parent)
+        for (pugi::xml_node n = parent.child(parts.back().c_str()); n; n = n.next_sibling(parts.back().c_str()))
+            ++count;
+    return setText(level, tag, text, count);
+}
+
+}  // namespace
+
+int ofxXmlSettings::setValue(const std::string& tag, int value, int which) {
+    return setText(doc->current(), tag, std::to_string(value), which);
+}
+
+int ofxXmlSettings::setValue(const std::string& tag, double value, int which) {
+    return setText(doc->current(), tag, formatDouble(value), which);
+}
+
+int ofxXmlSettings::setValue(const std::string& tag, const std::string& value, int which) {
+    return setText(doc->current(), tag, value, which);
+}
+
+int ofxXmlSettings::getValue(const std::string& tag, int defaultValue, int which) const {
+    const char* text = textOf(doc->current(), tag, which);
+    return text ? readInt(text, defaultValue) : defaultValue;
+}
+
+double ofxXmlSettings::getValue(const std::string& tag, double defaultValue, int which) const {
+    const char* text = textOf(doc->current(), tag, which);
+    return text ? readDouble(text, defaultValue) : defaultValue;
+}
+
+std::string ofxXmlSettings::getValue(const std::string& tag, const std::string& defaultValue,
+                                     int which) const {
+    const char* text = textOf(doc->current(), tag, which);
+    return text ? std::string(text) : defaultValue;
+}
+
+int ofxXmlSettings::addValue(const std::string& tag, int value) {
+    return appendText(doc->current(), tag, std::to_string(value));
+}
+
+int ofxXmlSettings::addValue(const std::string& tag, double value) {
+    return appendText(doc->current(), tag, formatDouble(value));
+}
+
+int ofxXmlSettings::addValue(const std::string& tag, const std::string& value) {
+    return appendText(doc->current(), tag, value);
+}
+
+int ofxXmlSettings::setAttribute(const std::string& tag, const std::string& attribute, int value,
+                                 int which) {
+    return setAttributeText(doc->current(), tag, attribute, std::to_string(value), which);
+}
+
+int ofxXmlSettings::setAttribute(const std::string& tag, const std::string& attribute, double value,
+                                 int which) {
+    return setAttributeText(doc->current(), tag, attribute, formatDouble(value), which);
+}
+
+int ofxXmlSettings::setAttribute(const std::string& tag, const std::string& attribute,
+                                 const std::string& value, int which) {
+    return setAttributeText(doc->current(), tag, attribute, value, which);
+}
+
+int ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute,
+                                 int defaultValue, int which) const {
+    const char* text = attributeOf(doc->current(), tag, attribute, which);
+    return text ? readInt(text, defaultValue) : defaultValue;
+}
+
+double ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute,
+                                    double defaultValue, int which) const {
+    const char* text = attributeOf(doc->current(), tag, attribute, which);
+    return text ? readDouble(text, defaultValue) : defaultValue;
+}
+
+std::string ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute,
+                                         const std::string& defaultValue, int which) const {
+    const char* text = attributeOf(doc->current(), tag, attribute, which);
+    return text ? std::string(text) : defaultValue;
+}

@@ -1,0 +1,327 @@
+// The XML settings document: cursor, tag paths, numbers, files and the atomic save.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ofFileUtils.h"
+#include "ofxXmlSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class XmlSettings : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kit_xml_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        previousRoot = ofGetDataPathRoot();
+        ofSetDataPathRoot(root.string());
+    }
+    void TearDown() override {
+        ofSetDataPathRoot(previousRoot);
+        fs::remove_all(root);
+    }
+    void writeFile(const std::string& name, const std::string& text) {
+        std::ofstream(root / name, std::ios::binary) << text;
+    }
+    std::string readFile(const std::string& name) {
+        std::ifstream in(root / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    int filesInRoot() {
+        return static_cast<int>(std::distance(fs::directory_iterator(root), fs::directory_iterator()));
+    }
+
+    fs::path root;
+    std::string previousRoot;
+};
+
+// A mapping-like document: flat values, then repeated records with nested paths.
+void writeMapping(ofxXmlSettings& xml) {
+    xml.setValue("MONITOR_MODE", 1);
+    xml.setValue("TARGET_FPS", 60);
+    xml.setValue("X", 12.5);
+    for (int h = 0; h < 2; ++h) {
+        const int index = xml.addTag("HOMO");
+        EXPECT_EQ(index, h);
+        ASSERT_TRUE(xml.pushTag("HOMO", index));
+        xml.setValue("ROI:X", 0.25 * h);
+        xml.setValue("ROI:Y", 0.5);
+        xml.setValue("ROI:W", 0.75);
+        xml.setValue("ROI:H", 1.0);
+        xml.addTag("COLOR_KEYS");
+        ASSERT_TRUE(xml.pushTag("COLOR_KEYS"));
+        xml.setValue("LEFT_COLOR_KEYS", std::string("1 0.75 0.5 0.25 0 "));
+        xml.setAttribute("LEFT_COLOR_KEYS", "count", std::string("5"));
+        EXPECT_EQ(xml.popTag(), 1);
+        EXPECT_EQ(xml.popTag(), 0);
+    }
+}
+
+void expectMapping(ofxXmlSettings& xml) {
+    EXPECT_EQ(xml.getPushLevel(), 0);
+    EXPECT_EQ(xml.getValue("MONITOR_MODE", 0), 1);
+    EXPECT_EQ(xml.getValue("TARGET_FPS", 0), 60);
+    EXPECT_EQ(xml.getValue("X", 0.0), 12.5);
+    ASSERT_EQ(xml.getNumTags("HOMO"), 2);
+    for (int h = 0; h < 2; ++h) {
+        ASSERT_TRUE(xml.pushTag("HOMO", h));
+        EXPECT_EQ(xml.getNumTags("ROI"), 1);  // four paths, one element
+        EXPECT_EQ(xml.getValue("ROI:X", -1.0), 0.25 * h);
+        EXPECT_EQ(xml.getValue("ROI:H", -1.0), 1.0);
+        ASSERT_TRUE(xml.pushTag("ROI"));
+        EXPECT_EQ(xml.getNumTags("X") + xml.getNumTags("Y") + xml.getNumTags("W") + xml.getNumTags("H"), 4);
+        xml.popTag();
+        ASSERT_TRUE(xml.pushTag("COLOR_KEYS"));
+        EXPECT_EQ(xml.getValue("LEFT_COLOR_KEYS", std::string()), "1 0.75 0.5 0.25 0 ");
+        EXPECT_EQ(xml.getAttribute("LEFT_COLOR_KEYS", "count", std::string("2")), "5");
+        xml.popTag();
+        xml.popTag();
+    }
+}
+
+TEST_F(XmlSettings, DocumentWithSeveralTopLevelElementsRoundTripsThroughAFile) {
+    ofxXmlSettings xml;
+    writeMapping(xml);
+    expectMapping(xml);
+    fs::create_directory(root / "settings");
+    ASSERT_TRUE(xml.saveFile("settings/homo_setting.xml"));
+
+    ofxXmlSettings loaded;
+    ASSERT_TRUE(loaded.loadFile("settings/homo_setting.xml"));
+    expectMapping(loaded);
+
+    // Saved again unchanged, the text is the same.
+    std::string first, second;
+    xml.copyXmlToString(first);
+    ASSERT_TRUE(loaded.saveFile(root.string() + "/again.xml"));
+    EXPECT_EQ(readFile("again.xml"), first);
+    loaded.copyXmlToString(second);
+    EXPECT_EQ(second, first);
+}
+
+TEST_F(XmlSettings, HandWrittenFileWithoutRootLoads) {
+    writeFile("spout.xml", "<?xml version=\"1.0\"?>\n<NAME>  sender one </NAME>\n<SPOUT><NAME>x</NAME></SPOUT>\n"
+                           "<!-- note --><V>7</V>\n");
+    ofxXmlSettings xml;
+    ASSERT_TRUE(xml.loadFile("spout.xml"));
+    EXPECT_EQ(xml.getValue("V", 0), 7);
+    // A failed descent leaves the top level current: NAME is the top-level one.
+    EXPECT_FALSE(xml.pushTag("SPOT"));
+    EXPECT_EQ(xml.getValue("NAME", std::string()), "  sender one ");
+    EXPECT_TRUE(xml.pushTag("SPOUT"));
+    EXPECT_EQ(xml.getValue("NAME", std::string()), "x");
+}
+
+TEST_F(XmlSettings, PathsCreateParentsOnceAndReadingCreatesNothing) {
+    ofxXmlSettings xml;
+    EXPECT_EQ(xml.setValue("A:B:C", 1), 0);
+    EXPECT_EQ(xml.setValue("A:B:D", 2), 0);
+    EXPECT_EQ(xml.getNumTags("A"), 1);
+    EXPECT_EQ(xml.getNumTags("A:B"), 1);
+    EXPECT_EQ(xml.getValue("A:B:D", 0), 2);
+    EXPECT_EQ(xml.getValue("A:Z:D", 5), 5);
+    EXPECT_EQ(xml.getValue("Q:X", 5.5), 5.5);
+    EXPECT_EQ(xml.getNumTags("Q"), 0);
+    EXPECT_EQ(xml.getNumTags("A:Z"), 0);
+    EXPECT_FALSE(xml.pushTag("A:Z"));
+    ASSERT_TRUE(xml.pushTag("A:B"));
+    EXPECT_EQ(xml.getValue("C", 0), 1);
+    EXPECT_EQ(xml.popTag(), 0);
+}
+
+TEST_F(XmlSettings, IndicesAmongSameNamedSiblings) {
+    ofxXmlSettings xml;
+    EXPECT_EQ(xml.addTag("A"), 0);
+    EXPECT_EQ(xml.addTag("B"), 0);
+    EXPECT_EQ(xml.addTag("A"), 1);
+    EXPECT_EQ(xml.addValue("A", 7), 2);
+    EXPECT_EQ(xml.addValue("B", std::string("b")), 1);
+    EXPECT_EQ(xml.getNumTags("A"), 3);
+    // setValue writes element `which`, appending one only when it is missing.
+    EXPECT_EQ(xml.setValue("A", 10), 0);
+    EXPECT_EQ(xml.setValue("A", 11, 1), 1);
+    EXPECT_EQ(xml.getValue("A", 0, 0), 10);
+    EXPECT_EQ(xml.getValue("A", 0, 1), 11);
+    EXPECT_EQ(xml.getValue("A", 0, 2), 7);
+    EXPECT_EQ(xml.getValue("A", -1, 3), -1);
+    EXPECT_EQ(xml.setValue("A", 12, 9), 3);
+    EXPECT_EQ(xml.getNumTags("A"), 4);
+    EXPECT_FALSE(xml.pushTag("A", 4));
+    EXPECT_FALSE(xml.pushTag("A", -1));
+    EXPECT_EQ(xml.getPushLevel(), 0);
+}
+
+TEST_F(XmlSettings, PopTagStaysAtDocumentLevelAndClearEmptiesOnlyTheCurrentLevel) {
+    ofxXmlSettings xml;
+    xml.setValue("TOP", 1);
+    xml.addTag("HOMO");
+    xml.pushTag("HOMO");
+    xml.setValue("IN", 2);
+    xml.clear();
+    EXPECT_EQ(xml.getNumTags("IN"), 0);
+    EXPECT_EQ(xml.popTag(), 0);
+    EXPECT_EQ(xml.popTag(), 0);
+    EXPECT_EQ(xml.popTag(), 0);
+    EXPECT_EQ(xml.getValue("TOP", 0), 1);
+    EXPECT_EQ(xml.getNumTags("HOMO"), 1);
+    xml.clear();
+    EXPECT_EQ(xml.getNumTags("TOP") + xml.getNumTags("HOMO"), 0);
+}
+
+TEST_F(XmlSettings, UnreadableFileLeavesDocumentAsItWasAndCursorAtDocumentLevel) {
+    const std::pair<const char*, const char*> files[] = {
+        {"mismatched.xml", "<A><B>1</A></B>"},
+        {"unclosed.xml", "<A>1</A><B>"},
+        {"empty.xml", ""},
+        {"bad_attribute.xml", "<A count=5>1</A>"},
+    };
+    for (const auto& [name, text] : files) writeFile(name, text);
+
+    for (const char* name : {"mismatched.xml", "unclosed.xml", "empty.xml", "bad_attribute.xml", "missing.xml"}) {
+        SCOPED_TRACE(name);
+        ofxXmlSettings xml;
+        writeMapping(xml);
+        xml.pushTag("HOMO", 1);
+        xml.pushTag("COLOR_KEYS");
+        EXPECT_FALSE(xml.loadFile(name));
+        expectMapping(xml);
+    }
+}
+
+TEST_F(XmlSettings, NumbersComeFromTheLeadingNumberOfTheText) {
+    struct Case {
+        const char* text;
+        int asInt;
+        double asDouble;
+    };
+    const Case cases[] = {
+        {"42", 42, 42},        {" -3.75xyz", -3, -3.75}, {"+5", 5, 5},
+        {"1e3", 1, 1000},      {"0x1A", 0, 0},           {"99999999999", -7, 99999999999.0},
+        {"1e999", 1, -7.5},    {"inf", -7, -7.5},        {"-nan", -7, -7.5},
+        {"abc", -7, -7.5},     {"", -7, -7.5},           {"   ", -7, -7.5},
+        {".5", -7, 0.5},       {"- 1", -7, -7.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
+        ofxXmlSettings xml;
+        xml.setValue("V", std::string(c.text));
+        xml.setAttribute("V", "count", std::string(c.text));
+        EXPECT_EQ(xml.getValue("V", -7), c.asInt);
+        EXPECT_EQ(xml.getValue("V", -7.5), c.asDouble);
+        EXPECT_EQ(xml.getAttribute("V", "count", -7), c.asInt);
+        EXPECT_EQ(xml.getAttribute("V", "count", -7.5), c.asDouble);
+    }
+    ofxXmlSettings xml;
+    xml.setValue("E", 1);
+    EXPECT_EQ(xml.getAttribute("E", "count", 3), 3);
+    EXPECT_EQ(xml.getAttribute("MISSING", "count", std::string("2")), "2");
+    EXPECT_EQ(xml.getValue("MISSING", std::string("d")), "d");
+}
+
+TEST_F(XmlSettings, WrittenNumbersReadBackExactly) {
+    // Widened floats come back as the same float after narrowing, in their short form.
+    const std::pair<float, const char*> shortForms[] = {
+        {0.15f, "0.15"}, {0.3f, "0.3"}, {1.0f, "1"}, {-2.5f, "-2.5"}, {1280.0f, "1280"}};
+    for (const auto& [value, text] : shortForms) {
+        ofxXmlSettings xml;
+        xml.setValue("F", static_cast<double>(value));
+        EXPECT_EQ(xml.getValue("F", std::string()), text);
+    }
+    ofxXmlSettings xml;
+    unsigned state = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        float f;
+        static_assert(sizeof f == sizeof state);
+        std::memcpy(&f, &state, sizeof f);
+        if (!std::isfinite(f)) continue;
+        xml.setValue("F", static_cast<double>(f));
+        ASSERT_EQ(static_cast<float>(xml.getValue("F", 0.0)), f) << xml.getValue("F", std::string());
+    }
+    for (double d : {0.1, 1.0 / 3.0, 1e-300, -123456789.123456789}) {
+        xml.setValue("D", d);
+        EXPECT_EQ(xml.getValue("D", 0.0), d);
+    }
+    for (int i : {INT_MIN, -1, 0, INT_MAX}) {
+        xml.setValue("I", i);
+        xml.setAttribute("I", "a", i);
+        EXPECT_EQ(xml.getValue("I", 3), i);
+        EXPECT_EQ(xml.getAttribute("I", "a", 3), i);
+    }
+}
+
+TEST_F(XmlSettings, TextSurvivesTheFileAndInvalidNamesWriteNothing) {
+    ofxXmlSettings xml;
+    const std::string texts[] = {" ", "a <b> & \"c\" 'd'", "line\nbreak", "ünïcødé"};
+    for (const std::string& text : texts) xml.addValue("S", text);
+    EXPECT_EQ(xml.setValue("bad name", 1), -1);
+    EXPECT_EQ(xml.setValue("A::B", 1), -1);
+    EXPECT_EQ(xml.addTag(""), -1);
+    EXPECT_EQ(xml.addTag("1st"), -1);
+    EXPECT_EQ(xml.setAttribute("S", "bad attr", 1), -1);
+    ASSERT_TRUE(xml.saveFile("text.xml"));
+
+    ofxXmlSettings loaded;
+    ASSERT_TRUE(loaded.loadFile("text.xml"));
+    ASSERT_EQ(loaded.getNumTags("S"), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.getValue("S", std::string("?"), i), texts[i]);
+    EXPECT_EQ(loaded.getAttribute("S", "bad attr", 0), 0);
+}
+
+TEST_F(XmlSettings, SaveReplacesTheOldFileOnlyWithACompleteNewOne) {
+    ofxXmlSettings old;
+    old.setValue("V", 1);
+    ASSERT_TRUE(old.saveFile("s.xml"));
+    ASSERT_EQ(chmod((root / "s.xml").c_str(), 0640), 0);
+    const std::string oldText = readFile("s.xml");
+
+    // A write cut short (the file-size limit stops it) leaves the old file whole.
+    ofxXmlSettings big;
+    big.setValue("V", std::string(1 << 16, 'x'));
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool cutShort = big.saveFile("s.xml");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(cutShort);
+    EXPECT_EQ(readFile("s.xml"), oldText);
+    EXPECT_EQ(filesInRoot(), 1);  // no temporary file left
+
+    // A missing folder or a folder in the way: false, nothing written, nothing left.
+    EXPECT_FALSE(big.saveFile("no_such_folder/s.xml"));
+    fs::create_directory(root / "folder.xml");
+    EXPECT_FALSE(big.saveFile("folder.xml"));
+    EXPECT_EQ(filesInRoot(), 2);
+
+    // A good save replaces the file and keeps its mode.
+    ASSERT_TRUE(big.saveFile("s.xml"));
+    ofxXmlSettings loaded;
+    ASSERT_TRUE(loaded.loadFile("s.xml"));
+    EXPECT_EQ(loaded.getValue("V", std::string()).size(), 1u << 16);
+    struct stat st;
+    ASSERT_EQ(stat((root / "s.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(filesInRoot(), 2);
+}
+
+}  // namespace
