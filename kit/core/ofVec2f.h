@@ -10,6 +10,9 @@ class ofVec3f;
 
 class ofVec2f {
 public:
+    //! The number of components.
+    static constexpr int DIM = 2;
+
     ofVec2f() = default;
     //! Both components set to the same value.
     explicit ofVec2f(float scalar) : x(scalar), y(scalar) {}

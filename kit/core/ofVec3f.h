@@ -9,6 +9,9 @@
 
 class ofVec3f {
 public:
+    //! The number of components.
+    static constexpr int DIM = 3;
+
     ofVec3f() = default;
     //! All components set to the same value.
     explicit ofVec3f(float scalar) : x(scalar), y(scalar), z(scalar) {}

@@ -10,6 +10,9 @@
 
 class ofVec4f {
 public:
+    //! The number of components.
+    static constexpr int DIM = 4;
+
     ofVec4f() = default;
     //! All components set to the same value.
     explicit ofVec4f(float scalar) : x(scalar), y(scalar), z(scalar), w(scalar) {}
