@@ -227,14 +227,22 @@ public:
     }
 };
 
-// Registration of member functions on anything with an ArgumentsType and the
+//! The argument type of an event-like class E: E::ArgumentsType unless specialised.
+template<class E, class = void>
+struct ofEventArguments {};
+template<class E>
+struct ofEventArguments<E, std::void_t<typename E::ArgumentsType>> {
+    using type = typename E::ArgumentsType;
+};
+
+// Registration of member functions on anything with ofEventArguments and the
 // addListener / removeListener members of ofEvent (events and parameters). The
 // listener forms of an argument type T take (T&), (const T&), (const void* sender, T&)
 // or (const void* sender, const T&) and return void or bool; those of ofEvent<void>
 // take () or (const void* sender). The method's signature picks among overloads.
 
 template<class E>
-using ofEventArgumentsOf = typename E::ArgumentsType;
+using ofEventArgumentsOf = typename ofEventArguments<E>::type;
 
 template<class E, class Obj, class C, class R>
 void ofAddListener(E& e, Obj* obj, R (C::*m)(ofEventArgumentsOf<E>&), int priority = OF_EVENT_ORDER_AFTER_APP) {

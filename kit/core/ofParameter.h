@@ -22,6 +22,12 @@ template<class T>
 class ofParameter;
 class ofParameterGroup;
 
+//! Listeners of a parameter take its value type, whatever class implements it.
+template<class T>
+struct ofEventArguments<ofParameter<T>> {
+    using type = T;
+};
+
 //! What every parameter and parameter group offers without its value type.
 class ofAbstractParameter {
 public:
@@ -112,9 +118,6 @@ private:
 template<class T>
 class ofParameter : public ofAbstractParameter {
 public:
-    //! The change event's argument type.
-    using ArgumentsType = T;
-
     //! The object that all copies of a parameter share.
     struct Value {
         T value{};

@@ -113,6 +113,60 @@ TEST(ofEvent, ListenerFormsReceiveArgumentAndSender) {
     EXPECT_TRUE(trace.empty());
 }
 
+// Overloads and inheritance: the signature picks the overload, and a registration
+// made through a derived object is removed through it as well.
+struct KeyBase {
+    virtual ~KeyBase() = default;
+    void keyPressed(int key) { keys.push_back(key); }
+    void keyPressed(int& key) { keys.push_back(-key); }
+    std::vector<int> keys;
+};
+struct OtherBase {
+    virtual ~OtherBase() = default;
+    int padding = 0;
+};
+struct KeyDerived : OtherBase, KeyBase {};
+
+TEST(ofEvent, SignaturePicksTheOverloadAndBaseMethodsWork) {
+    ofEvent<int> e;
+    KeyDerived d;
+    ofAddListener(e, &d, &KeyBase::keyPressed);
+    ofAddListener(e, &d, &KeyBase::keyPressed);  // replaces: one registration
+    ofNotifyEvent(e, 5);
+    EXPECT_EQ(d.keys, (std::vector<int>{-5}));
+    ofRemoveListener(e, static_cast<KeyBase*>(&d), &KeyBase::keyPressed);
+    EXPECT_EQ(e.size(), 0u);
+}
+
+TEST(ofEvent, PointerArgumentsAndTemporaries) {
+    struct Opened {
+        const Opened* last = nullptr;
+        void on(const Opened* const& list) { last = list; }
+    } a, b;
+    ofEvent<const Opened*> e;
+    ofAddListener(e, &a, &Opened::on);
+    ofNotifyEvent(e, &b);  // the address itself is a temporary
+    EXPECT_EQ(a.last, &b);
+}
+
+TEST(ofEvent, AListenerMayRemoveItself) {
+    Trace trace;
+    ofEvent<int> e;
+    struct Once {
+        ofEvent<int>* e;
+        Trace* trace;
+        void on(int&) {
+            trace->push_back("once");
+            ofRemoveListener(*e, this, &Once::on);
+        }
+    } once{&e, &trace};
+    Recorder after(trace, "after");
+    ofAddListener(e, &once, &Once::on);
+    ofAddListener(e, &after, &Recorder::onInt);
+    EXPECT_EQ(raise(e, trace), (Trace{"once", "after:1"}));
+    EXPECT_EQ(raise(e, trace), (Trace{"after:1"}));
+}
+
 TEST(ofEvent, ListenersReceiveTheNotifiedObject) {
     struct Doubler {
         void twice(int& v) { v *= 2; }
