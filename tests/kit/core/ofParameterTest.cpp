@@ -152,34 +152,39 @@ TEST(ofParameter, SenderIsTheHandleThatWasSet) {
     EXPECT_EQ(sender.last, &copy);
 }
 
-TEST(ofParameter, TextFormRoundTrips) {
-    ofParameter<int> i("i", 0);
-    ofParameter<float> f("f", 0.0f);
-    ofParameter<bool> b("b", false);
-    ofParameter<std::string> s("s", "");
-    ofParameter<ofVec2f> v2("v2", {});
-    ofParameter<ofRectangle> r("r", {});
-    i.fromString("42");
-    f.fromString("0.125");
-    b.fromString("1");
-    s.fromString("split quad  horizontally");
-    v2.fromString("1.5, -2");
-    r.fromString("0.1, 0.2, 0.3, 0.4");
-    EXPECT_EQ(i.get(), 42);
-    EXPECT_EQ(f.get(), 0.125f);
-    EXPECT_TRUE(b.get());
-    EXPECT_EQ(s.get(), "split quad  horizontally");
-    EXPECT_EQ(v2.get(), ofVec2f(1.5f, -2.0f));
-    EXPECT_EQ(r.get(), ofRectangle(0.1f, 0.2f, 0.3f, 0.4f));
-    EXPECT_EQ(i.toString(), "42");
-    EXPECT_EQ(f.toString(), "0.125");
-    EXPECT_EQ(b.toString(), "1");
-    EXPECT_EQ(s.toString(), "split quad  horizontally");
+// The text form of a parameter of T read back into another parameter of T.
+template<class T>
+void expectRoundTrip(const T& value, const std::string& expectedText) {
+    SCOPED_TRACE(typeid(T).name());
+    ofParameter<T> written("p", value);
+    EXPECT_EQ(written.toString(), expectedText);
+    ofParameter<T> read;
+    read.fromString(written.toString());
+    EXPECT_TRUE(read.get() == value) << read.toString();
+}
 
+TEST(ofParameter, TextFormRoundTripsForEveryValueType) {
+    expectRoundTrip(true, "1");
+    expectRoundTrip(-42, "-42");
+    expectRoundTrip(0.125f, "0.125");
+    expectRoundTrip(1280.5, "1280.5");
+    expectRoundTrip(std::string("split quad  horizontally"), "split quad  horizontally");
+    expectRoundTrip(ofVec2f(1.5f, -2.0f), "1.5, -2");
+    expectRoundTrip(ofVec3f(1.0f, 2.0f, 3.0f), "1, 2, 3");
+    expectRoundTrip(ofVec4f(0.5f, 0.0f, -1.0f, 4.0f), "0.5, 0, -1, 4");
+    expectRoundTrip(ofRectangle(0.1f, 0.2f, 0.3f, 0.4f), "0.1, 0.2, 0.3, 0.4");
+    expectRoundTrip(ofColor(255, 92, 0, 255), "255, 92, 0, 255");
+    expectRoundTrip(ofShortColor(65535, 0, 1000, 65535), "65535, 0, 1000, 65535");
+    expectRoundTrip(ofFloatColor(1.0f, 0.5f, 0.25f, 1.0f), "1, 0.5, 0.25, 1");
+}
+
+TEST(ofParameter, FromStringIsASet) {
+    ofParameter<int> i("i", 0);
     Seen<int> seen;
     ofAddListener(i, &seen, &Seen<int>::on);
-    i.fromString(i.toString());  // fromString is a set: it notifies
-    EXPECT_EQ(seen.values, (std::vector<int>{42}));
+    i.fromString("42");
+    i.fromString("no number");  // reads as 0
+    EXPECT_EQ(seen.values, (std::vector<int>{42, 0}));
 }
 
 TEST(ofParameter, TypeIsTheRunTimeNameOfTheParameterClass) {
@@ -234,7 +239,10 @@ TEST(ofParameterGroup, AddsReferencesInOrderAndLooksThemUp) {
     root.getGroup(2).add(flag);
     EXPECT_EQ(sub.size(), 1u);
     EXPECT_EQ(root.getGroup("sub").getName(0), "flag");
-    EXPECT_EQ(root.getGroup(0).size(), 0u);  // not a group: an empty one
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(root.getGroup(0).size(), 0u);  // not a group: an empty one and an error line
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[error] ofParameterGroup: getGroup(): parameter 0 of \"root\" is not a group\n");
 }
 
 TEST(ofParameterGroup, CopiesShareTheListSoClearEmptiesEveryCopy) {
@@ -249,7 +257,9 @@ TEST(ofParameterGroup, CopiesShareTheListSoClearEmptiesEveryCopy) {
     EXPECT_EQ(model.size(), 1u);
     EXPECT_EQ(model.getName(), "renamed");
 
-    model.add(model);  // refused: a group can't hold itself
+    testing::internal::CaptureStderr();
+    model.add(widgetView);  // the same list: refused, a group can't hold itself
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't hold itself"), std::string::npos);
     EXPECT_EQ(model.size(), 1u);
 }
 
