@@ -1,0 +1,101 @@
+#pragma once
+// The edge-blend pass of one quad: copies the quad's region of interest, widened by half of
+// each overlap, out of the input texture into a frame buffer of its own, fading each overlap
+// band along its colour-key ramp.
+#include <vector>
+
+#include "ofFbo.h"
+#include "ofRectangle.h"
+#include "ofShader.h"
+#include "ofTexture.h"
+#include "ofVec2f.h"
+#include "ofxEnum.h"
+#include "qzHomoOverlap.h"
+#include "qzTextureSet.h"
+
+//! One quad's seamless pass. The frame buffer's texture is what the quad warps; 0..1 across it
+//! is the widened region, the source space of the quad's grid. Region of interest, overlap and
+//! input mark the unit dirty; the next render, getTexture or getOverlap recomputes the widened
+//! region and reallocates (or, without an allocated input, releases) the frame buffer. Key lists
+//! and yFlip are read at every render. All calls run on the thread owning the GL context.
+class qzSeamlessUnit : public ofBaseHasTexture {
+public:
+    //! Most keys per border that reach the shader; longer lists pass their first ones.
+    static constexpr int MAX_KEY_NUM = 20;
+
+    //! Region (0, 0, 1, 1), no overlap, no input, default keys on every border, dirty.
+    qzSeamlessUnit();
+    //! Releases the frame buffer; the shared program stays.
+    ~qzSeamlessUnit() override = default;
+    qzSeamlessUnit(const qzSeamlessUnit&) = delete;
+    qzSeamlessUnit& operator=(const qzSeamlessUnit&) = delete;
+
+    //! The same texture as the non-const form, without refreshing.
+    const ofTexture& getTexture() const override;
+    //! Refreshes if dirty; the frame buffer's texture, or an unallocated texture without one.
+    ofTexture& getTexture() override;
+    //! Does nothing: the unit always draws into its texture.
+    void setUseTexture(bool) override {}
+    bool isUsingTexture() const override { return true; }
+
+    //! Stores the region clamped into the unit square (clampROI); marks dirty.
+    void setROI(ofRectangle roi);
+    ofRectangle getROI() const { return roi; }
+    //! Stores the overlap widths; marks dirty.
+    void setOverlap(qzHomoOverlap overlap);
+    //! Refreshes if dirty; the overlap widths.
+    qzHomoOverlap getOverlap();
+    //! The input, not owned (null for none); marks dirty.
+    void setTexture(qzHasTexture* source);
+
+    //! Stores a copy of `keys` for the border (ALL_BORDER or any unknown number: all four, left,
+    //! right, bottom, top); a list of fewer than 2 keys stores the default list.
+    void setColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& border, const std::vector<float>& keys);
+    void setLeftColorKeys(const std::vector<float>& keys);
+    void setRightColorKeys(const std::vector<float>& keys);
+    void setTopColorKeys(const std::vector<float>& keys);
+    void setBottomColorKeys(const std::vector<float>& keys);
+    //! The border's list; for ALL_BORDER or an unknown number the left list when all four are
+    //! equal (element-wise, so a NaN never is), else the default list.
+    std::vector<float> getColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& border) const;
+
+    //! A position normalised over the widened region as normalised input coordinates, through
+    //! the widened region as last computed (no refresh).
+    ofVec2f mapToTexture(ofVec2f p) const;
+
+    //! The pass: refreshes if dirty, then redraws the whole frame buffer from the input. Nothing
+    //! happens without an allocated input or frame buffer. Leaves blending, the matrices, the
+    //! matrix mode and the current colour as found, the vertex and texture-coordinate client
+    //! arrays disabled.
+    void render();
+    //! Recomputes the widened region, then reallocates the frame buffer at the input's texel
+    //! size of that region, or releases it without an allocated input.
+    void updateExtendedROI();
+
+    //! The edge-blend program shared by every unit, built on the first call, never freed.
+    static ofShader* getShader();
+    //! x, y clamped into 0..1, then width and height into 0..1 - x and 0..1 - y (NaN gives 0).
+    static ofRectangle clampROI(ofRectangle roi);
+    //! 1, 0.75, 0.5, 0.25, 0.
+    static std::vector<float> defaultColorKeys();
+
+    bool yFlip = false;   //!< mirror the picture vertically; owners write it directly
+
+private:
+    //! updateExtendedROI and clear dirty, when dirty.
+    void refresh();
+    //! The input's texture, or null without an allocated one.
+    ofTexture* inputTexture() const;
+
+    ofRectangle roi{0.0f, 0.0f, 1.0f, 1.0f};   //!< normalised input coordinates, inside 0..1
+    ofRectangle extendedROI;                     //!< roi widened by half of each overlap
+    ofTexture texture;                           //!< never allocated: returned without fbo
+    ofFbo fbo;                                   //!< the output
+    qzHasTexture* source = nullptr;              //!< the input, not owned
+    qzHomoOverlap overlap;                       //!< band widths, fractions of roi's size
+    bool dirty = true;                           //!< extendedROI and fbo are stale
+    std::vector<float> leftColorKeys;            //!< gain keys, inner edge first
+    std::vector<float> rightColorKeys;
+    std::vector<float> topColorKeys;
+    std::vector<float> bottomColorKeys;
+};

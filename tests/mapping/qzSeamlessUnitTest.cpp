@@ -1,0 +1,151 @@
+// The seamless unit's bookkeeping without GL: region clamping, the widened region, key lists,
+// and a unit without input. Pixels are in qzSeamlessUnitGLTest.cpp.
+#include "qzSeamlessUnit.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Border = ofxEnum<qzHomoOverlap::BorderType>;
+using Keys = std::vector<float>;
+
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+const Keys defaults{1.0f, 0.75f, 0.5f, 0.25f, 0.0f};
+
+void expectRect(const ofRectangle& r, float x, float y, float w, float h) {
+    EXPECT_FLOAT_EQ(r.x, x);
+    EXPECT_FLOAT_EQ(r.y, y);
+    EXPECT_FLOAT_EQ(r.width, w);
+    EXPECT_FLOAT_EQ(r.height, h);
+}
+
+// The widened region as the unit computed it, read back through mapToTexture.
+ofRectangle widened(const qzSeamlessUnit& unit) {
+    const ofVec2f a = unit.mapToTexture(ofVec2f(0, 0));
+    const ofVec2f b = unit.mapToTexture(ofVec2f(1, 1));
+    return ofRectangle(a.x, a.y, b.x - a.x, b.y - a.y);
+}
+
+} // namespace
+
+TEST(SeamlessUnit, ClampROIKeepsTheRegionInsideTheUnitSquare) {
+    const struct {
+        ofRectangle in;
+        ofRectangle out;
+    } cases[] = {
+        {{-0.1f, 0.5f, 1.5f, 0.8f}, {0, 0.5f, 1, 0.5f}},
+        {{0.25f, 0.25f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.5f, 0.5f}},
+        {{1.5f, 2.0f, 0.3f, 0.3f}, {1, 1, 0, 0}},
+        {{0.2f, 0.3f, -0.5f, -1.0f}, {0.2f, 0.3f, 0, 0}},
+        // NaN would reach the frame-buffer size; it counts as 0.
+        {{NaN, 0.5f, NaN, 0.25f}, {0, 0.5f, 0, 0.25f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ofToString(c.in));
+        expectRect(qzSeamlessUnit::clampROI(c.in), c.out.x, c.out.y, c.out.width, c.out.height);
+        qzSeamlessUnit unit;
+        unit.setROI(c.in);
+        expectRect(unit.getROI(), c.out.x, c.out.y, c.out.width, c.out.height);
+    }
+}
+
+TEST(SeamlessUnit, WidenedRegionGrowsByHalfOfEachOverlap) {
+    qzSeamlessUnit unit;
+    expectRect(widened(unit), 0, 0, 0, 0); // nothing computed before the first refresh
+    EXPECT_FLOAT_EQ(unit.getOverlap().left, 0.0f);
+    expectRect(widened(unit), 0, 0, 1, 1);
+
+    unit.setROI({0.25f, 0.25f, 0.5f, 0.5f});
+    unit.setOverlap(qzHomoOverlap(0.25f, 0, 0, 0));
+    expectRect(widened(unit), 0, 0, 1, 1); // stale until the next refresh
+    unit.getTexture();
+    const ofRectangle e = widened(unit);
+    EXPECT_EQ(e.x, 0.1875f);
+    EXPECT_EQ(e.y, 0.25f);
+    EXPECT_EQ(e.width, 0.5625f);
+    EXPECT_EQ(e.height, 0.5f);
+
+    unit.setOverlap(qzHomoOverlap(0.2f, 0.4f, 1.0f, 0.6f));
+    unit.getOverlap();
+    expectRect(widened(unit), 0.25f - 0.05f, 0.25f - 0.25f, 0.5f * 1.3f, 0.5f * 1.8f);
+    // A grid source position lands in the input through the widened region.
+    const ofVec2f p = unit.mapToTexture(ofVec2f(0.5f, 0.25f));
+    EXPECT_FLOAT_EQ(p.x, 0.2f + 0.5f * 0.65f);
+    EXPECT_FLOAT_EQ(p.y, 0.25f * 0.9f);
+}
+
+TEST(SeamlessUnit, KeyListsAreStoredPerBorderByName) {
+    const Keys a{1, 0}, b{0.5f, 0.25f, 0}, c{1, 1, 0};
+    qzSeamlessUnit unit;
+    EXPECT_EQ(qzSeamlessUnit::defaultColorKeys(), defaults);
+    for (Border border : {qzHomoOverlap::ALL_BORDER, qzHomoOverlap::LEFT_BORDER, qzHomoOverlap::RIGHT_BORDER,
+                          qzHomoOverlap::BOTTOM_BORDER, qzHomoOverlap::TOP_BORDER}) {
+        EXPECT_EQ(unit.getColorKeys(border), defaults);
+    }
+
+    unit.setColorKeys(qzHomoOverlap::TOP_BORDER, a);
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::TOP_BORDER), a);
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::BOTTOM_BORDER), defaults);
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::ALL_BORDER), defaults); // lists differ
+
+    unit.setColorKeys(qzHomoOverlap::ALL_BORDER, a);
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::ALL_BORDER), a);
+
+    unit.setColorKeys(qzHomoOverlap::LEFT_BORDER, b);
+    unit.setColorKeys(qzHomoOverlap::RIGHT_BORDER, c);
+    unit.setColorKeys(qzHomoOverlap::BOTTOM_BORDER, Keys{0.1f, 0.2f});
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::LEFT_BORDER), b);
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::RIGHT_BORDER), c);
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::BOTTOM_BORDER), (Keys{0.1f, 0.2f}));
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::TOP_BORDER), a);
+
+    // A name no enumerator matched (number -1) addresses all four, like ALL_BORDER.
+    unit.setColorKeys(Border(ofxEnumBase("LEFT_BORDER")), c);
+    for (Border border : {qzHomoOverlap::LEFT_BORDER, qzHomoOverlap::RIGHT_BORDER, qzHomoOverlap::BOTTOM_BORDER,
+                          qzHomoOverlap::TOP_BORDER}) {
+        EXPECT_EQ(unit.getColorKeys(border), c);
+    }
+    EXPECT_EQ(unit.getColorKeys(Border(ofxEnumBase("nothing"))), c);
+}
+
+TEST(SeamlessUnit, ShortListsBecomeTheDefaultAndNaNListsNeverMatch) {
+    qzSeamlessUnit unit;
+    unit.setColorKeys(qzHomoOverlap::ALL_BORDER, Keys{0.5f, 0.0f});
+    unit.setColorKeys(qzHomoOverlap::LEFT_BORDER, Keys{1.0f});
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::LEFT_BORDER), defaults);
+    unit.setColorKeys(qzHomoOverlap::RIGHT_BORDER, Keys{});
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::RIGHT_BORDER), defaults);
+
+    // Lists longer than the shader takes are stored whole.
+    const Keys longList(27, 0.5f);
+    unit.setColorKeys(qzHomoOverlap::ALL_BORDER, longList);
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::ALL_BORDER), longList);
+
+    const Keys withNaN{1.0f, NaN};
+    unit.setColorKeys(qzHomoOverlap::ALL_BORDER, withNaN);
+    EXPECT_EQ(unit.getColorKeys(qzHomoOverlap::ALL_BORDER), defaults);
+}
+
+TEST(SeamlessUnit, WithoutInputNothingIsDrawnOrAllocated) {
+    qzSeamlessUnit unit;
+    unit.render();
+    EXPECT_FALSE(unit.getTexture().isAllocated());
+    const qzSeamlessUnit& constUnit = unit;
+    EXPECT_EQ(&constUnit.getTexture(), &unit.getTexture());
+    EXPECT_TRUE(unit.isUsingTexture());
+
+    // A wrapper of an unallocated texture is an input without pixels: the same.
+    qzTextureSet set;
+    set.add(ofTexture());
+    unit.setTexture(set.get(0));
+    unit.setOverlap(qzHomoOverlap(0.3f, 0.3f, 0.3f, 0.3f));
+    unit.render();
+    EXPECT_FALSE(unit.getTexture().isAllocated());
+    unit.setTexture(nullptr);
+    unit.render();
+    EXPECT_FALSE(unit.getTexture().isAllocated());
+}
