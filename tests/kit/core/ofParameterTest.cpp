@@ -98,6 +98,31 @@ TEST(ofParameter, AThrowingListenerDoesNotSilenceTheParameter) {
     EXPECT_EQ(thrower.calls, 2);
 }
 
+TEST(ofParameter, AListenerMayDestroyTheParameterItWasCalledFor) {
+    struct Owner {
+        ofParameter<int> value{"value", 0};
+    };
+    struct Killer {
+        Owner* owner;
+        int* calls;
+        void on(int&) {
+            ++*calls;
+            delete owner;  // the only handle goes while its event runs
+        }
+    };
+    int calls = 0;
+    auto* owner = new Owner;
+    Killer killer{owner, &calls};
+    struct After {
+        int* calls;
+        void on(int&) { ++*calls; }
+    } after{&calls};
+    ofAddListener(owner->value, &killer, &Killer::on);
+    ofAddListener(owner->value, &after, &After::on);
+    owner->value = 1;
+    EXPECT_EQ(calls, 2);  // the value object outlives the dispatch
+}
+
 TEST(ofParameter, SetsOnOtherParametersInsideAListenerNotify) {
     ofParameter<int> a, b;
     Seen<int> seenB;
