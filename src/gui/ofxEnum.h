@@ -82,10 +82,11 @@ private:
     // Table index of an enumerator; -1 when T's tables do not list it.
     static constexpr int indexOfEnumerator(T enumerator) {
         const int number = static_cast<int>(enumerator);
-        if (ofxEnumTable<T>::values == nullptr)
+        const int* values = ofxEnumTable<T>::values; // an array or nullptr
+        if (values == nullptr)
             return number >= 0 && static_cast<std::size_t>(number) < ofxEnumTable<T>::count ? number : -1;
         for (std::size_t i = 0; i < ofxEnumTable<T>::count; ++i)
-            if (ofxEnumTable<T>::values[i] == number) return static_cast<int>(i);
+            if (values[i] == number) return static_cast<int>(i);
         return -1;
     }
     static constexpr const char* nameOf(T enumerator) {
