@@ -1,0 +1,105 @@
+#pragma once
+// A kit window on GLFW 3 with an OpenGL compatibility context.
+//
+// Created hidden; the main loop shows it after its first update event and then raises its
+// first windowResized, before its first draw. While one of its GLFW callbacks runs it is the
+// main loop's current window and its context is current. Every window's context shares
+// objects with one hidden context that lives until the process ends, so textures and shaders
+// work in every window and outlive them; frame buffers stay per context.
+//
+// The inject* functions are the window's own GLFW callback entry points (GLFW's arguments,
+// the same path as real input): tests drive keys and the mouse through them.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ofAppBaseWindow.h"
+#include "ofGraphics.h"
+#include "ofWindowSettings.h"
+
+struct GLFWwindow;
+
+class ofAppGLFWWindow : public ofAppBaseWindow {
+public:
+    ofAppGLFWWindow() = default;
+    ofAppGLFWWindow(const ofAppGLFWWindow&) = delete;
+    ofAppGLFWWindow& operator=(const ofAppGLFWWindow&) = delete;
+    ~ofAppGLFWWindow() override;
+
+    //! Creates the GLFW window (hidden) and its context; false and a log line on failure.
+    //! The previously current context stays current.
+    bool setup(const ofGLFWWindowSettings& settings);
+
+    ofCoreEvents& events() override { return coreEvents; }
+    ofVec2f getWindowSize() override;
+    ofVec2f getWindowPosition() override;
+    int getWidth() override;
+    int getHeight() override;
+    void setWindowPosition(int x, int y) override;
+    void setWindowShape(int width, int height) override;
+    void setWindowTitle(const std::string& title) override;
+    //! Full-screen on the monitor under the window's centre, or, with the multi-display
+    //! setting, a borderless window over the bounding box of every monitor. Leaving puts the
+    //! window back where and as large as it was.
+    void setFullscreen(bool fullscreen) override;
+    bool isFullscreen() override { return fullscreen; }
+    //! Whether the next setFullscreen(true) spans every monitor.
+    void setMultiDisplayFullscreen(bool multi) { multiDisplayFullscreen = multi; }
+    bool isMultiDisplayFullscreen() const { return multiDisplayFullscreen; }
+    void showCursor() override;
+    void hideCursor() override;
+    void setVerticalSync(bool sync) override;
+    void setWindowShouldClose() override;
+    bool isClosed() override { return window == nullptr; }
+    void makeCurrent() override;
+
+    //! Raises exit (with this window current), destroys the GLFW window and leaves the main
+    //! loop. Done by the loop for windows asked to close; idempotent.
+    void close();
+    //! Whether GLFW or setWindowShouldClose asked for the window to close.
+    bool shouldClose() const;
+    //! Whether the loop has shown the window yet.
+    bool isShown() const { return shown; }
+    //! The first pass: show the window and raise its first windowResized (after its update).
+    void showFirstTime();
+    //! Viewport, screen matrices and cleared back buffer for a draw pass.
+    void beginDraw();
+    void swapBuffers();
+    //! Whether setup has been raised on this window.
+    bool setupDone = false;
+    GLFWwindow* getGLFWWindow() { return window; }
+    ofGraphicsState& getGraphicsState() { return graphicsState; }
+
+    // GLFW callback entry points, with GLFW's arguments.
+    void injectKey(int glfwKey, int scancode, int action, int mods);
+    void injectMouseButton(int glfwButton, int action, int mods);
+    void injectCursorPos(double x, double y);
+    void injectScroll(double dx, double dy);
+    void injectCursorEnter(bool entered);
+    void injectDrop(const std::vector<std::string>& paths);
+    void injectWindowSize(int width, int height);
+    void injectClose();
+
+    //! The kit's key code for a GLFW key with its modifier bits (US layout for printable
+    //! keys: letters upper case with Shift xor Caps Lock); -1 for keys the kit has no code for.
+    static int keyCode(int glfwKey, int mods);
+
+private:
+    // Makes this the current window and context for a callback and puts the previous back.
+    class CallbackScope;
+    void installCallbacks();
+
+    GLFWwindow* window = nullptr;
+    ofCoreEvents coreEvents;
+    ofGraphicsState graphicsState;
+    ofGLFWWindowSettings settings;
+    bool shown = false;
+    bool closeRequested = false;
+    bool fullscreen = false;
+    bool multiDisplayFullscreen = false;
+    bool fullscreenSpansMonitors = false;  // how the current full-screen was entered
+    int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;  // before full-screen
+    double cursorX = 0.0, cursorY = 0.0;
+    std::vector<int> heldButtons;          // GLFW buttons down, in press order
+    std::map<int, int> pressedKeyCodes;    // GLFW key -> kit code given at its press
+};

@@ -1,0 +1,181 @@
+#include "ofFbo.h"
+
+#include <utility>
+
+#include "ofGraphics.h"
+#include "ofLog.h"
+
+namespace {
+
+// Keeps whatever frame buffers are bound (a buffer being drawn into stays the target while
+// another one is allocated or released).
+class ScopedFramebufferBinding {
+public:
+    ScopedFramebufferBinding() {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    }
+    ~ScopedFramebufferBinding() {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+    }
+    ScopedFramebufferBinding(const ScopedFramebufferBinding&) = delete;
+    ScopedFramebufferBinding& operator=(const ScopedFramebufferBinding&) = delete;
+
+private:
+    GLint draw = 0;
+    GLint read = 0;
+    GLint renderbuffer = 0;
+};
+
+const char* statusName(GLenum status) {
+    switch (status) {
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "incomplete attachment";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "missing attachment";
+    case GL_FRAMEBUFFER_UNSUPPORTED: return "unsupported format";
+    default: return "incomplete";
+    }
+}
+
+}  // namespace
+
+ofFbo::ofFbo(ofFbo&& other) noexcept { *this = std::move(other); }
+
+ofFbo& ofFbo::operator=(ofFbo&& other) noexcept {
+    if (this == &other) return *this;
+    destroy();
+    settings = other.settings;
+    fboId = std::exchange(other.fboId, 0);
+    context = std::exchange(other.context, nullptr);
+    depthBuffer = std::exchange(other.depthBuffer, 0);
+    texture = std::move(other.texture);
+    other.settings = Settings();
+    return *this;
+}
+
+ofFbo::~ofFbo() { destroy(); }
+
+void ofFbo::allocate(int width, int height, GLint internalformat, int numSamples) {
+    Settings s;
+    s.width = width;
+    s.height = height;
+    s.internalformat = internalformat;
+    s.numSamples = numSamples;
+    allocate(s);
+}
+
+void ofFbo::allocate(const Settings& s) {
+    destroy();
+    if (s.width <= 0 || s.height <= 0) {
+        ofLogError("ofFbo") << "allocate(): size " << s.width << "x" << s.height << " is empty";
+        return;
+    }
+    if (s.numSamples > 0) {
+        ofLogWarning("ofFbo") << "allocate(): multisampling is not supported; using 1 sample";
+    }
+    if (s.depthStencilAsTexture) {
+        ofLogWarning("ofFbo") << "allocate(): depth/stencil as a texture is not supported; "
+                                 "using a render buffer";
+    }
+    settings = s;
+    ScopedFramebufferBinding keep;
+
+    texture.allocate(s.width, s.height, s.internalformat, s.textureTarget);
+    texture.setTextureMinMagFilter(s.minFilter, s.maxFilter);
+    texture.setTextureWrap(s.wrapModeHorizontal, s.wrapModeVertical);
+
+    context = ofGetCurrentGLContext();
+    glGenFramebuffers(1, &fboId);
+    glBindFramebuffer(GL_FRAMEBUFFER, fboId);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.textureTarget,
+                           texture.getTextureData().textureID, 0);
+    if (s.useDepth || s.useStencil) {
+        glGenRenderbuffers(1, &depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        GLenum format = s.useStencil ? GL_DEPTH24_STENCIL8
+                                     : static_cast<GLenum>(s.depthStencilInternalFormat);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, s.width, s.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  s.useStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, depthBuffer);
+    }
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        ofLogError("ofFbo") << "allocate(): frame buffer " << s.width << "x" << s.height << " "
+                            << statusName(status);
+        destroy();
+        return;
+    }
+    // Start transparent black; the clear colour is put back.
+    GLfloat clearColor[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | ((s.useDepth || s.useStencil) ? GL_DEPTH_BUFFER_BIT : 0) |
+            (s.useStencil ? GL_STENCIL_BUFFER_BIT : 0));
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+}
+
+void ofFbo::destroy() {
+    if (fboId != 0 || depthBuffer != 0) {
+        const void* current = ofGetCurrentGLContext();
+        if (current != nullptr) {
+            ScopedFramebufferBinding keep;
+            // Render buffers are shared between contexts, frame buffer objects are not.
+            if (fboId != 0 && current == context) glDeleteFramebuffers(1, &fboId);
+            if (depthBuffer != 0) glDeleteRenderbuffers(1, &depthBuffer);
+        }
+    }
+    fboId = 0;
+    context = nullptr;
+    depthBuffer = 0;
+    texture.clear();
+    begun = false;
+}
+
+void ofFbo::begin(bool setupScreen) {
+    if (!isAllocated()) return;
+    if (begun) {
+        ofLogError("ofFbo") << "begin(): already drawing into this frame buffer";
+        return;
+    }
+    if (ofGetCurrentGLContext() != context) {
+        ofLogError("ofFbo") << "begin(): the frame buffer belongs to another GL context";
+        return;
+    }
+    begun = true;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDrawBinding);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedReadBinding);
+    glGetIntegerv(GL_VIEWPORT, savedViewport);
+    glGetIntegerv(GL_MATRIX_MODE, &savedMatrixMode);
+    glGetFloatv(GL_PROJECTION_MATRIX, savedProjection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, savedModelview);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, fboId);
+    glViewport(0, 0, settings.width, settings.height);
+    if (setupScreen) {
+        ofSetupScreenOrtho(static_cast<float>(settings.width), static_cast<float>(settings.height),
+                           true);
+        glMatrixMode(static_cast<GLenum>(savedMatrixMode));
+    }
+}
+
+void ofFbo::end() {
+    if (!begun) return;
+    begun = false;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDrawBinding));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedReadBinding));
+    glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(savedProjection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(savedModelview);
+    glMatrixMode(static_cast<GLenum>(savedMatrixMode));
+}
+
+void ofFbo::draw(float x, float y) const { texture.draw(x, y); }
+
+void ofFbo::draw(float x, float y, float width, float height) const {
+    texture.draw(x, y, width, height);
+}

@@ -1,0 +1,163 @@
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "ofFbo.h"
+#include "ofGraphics.h"
+#include "qzGLTest.h"
+
+using qzgltest::fboPixel;
+using qzgltest::near;
+using qzgltest::RGBA;
+
+namespace {
+
+// The GL state an fbo's begin/end must hand back.
+struct Target {
+    GLint drawBinding = 0, readBinding = 0, matrixMode = 0;
+    std::array<GLint, 4> viewport{};
+    std::array<GLfloat, 16> projection{}, modelview{};
+
+    static Target current() {
+        Target t;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &t.drawBinding);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &t.readBinding);
+        glGetIntegerv(GL_MATRIX_MODE, &t.matrixMode);
+        glGetIntegerv(GL_VIEWPORT, t.viewport.data());
+        glGetFloatv(GL_PROJECTION_MATRIX, t.projection.data());
+        glGetFloatv(GL_MODELVIEW_MATRIX, t.modelview.data());
+        return t;
+    }
+    bool operator==(const Target& o) const {
+        return drawBinding == o.drawBinding && readBinding == o.readBinding &&
+               matrixMode == o.matrixMode && viewport == o.viewport &&
+               projection == o.projection && modelview == o.modelview;
+    }
+};
+
+}  // namespace
+
+class ofFboTest : public qzGLTest {};
+
+TEST_F(ofFboTest, SettingsDefaultToTheKitsRectangleTarget) {
+    ofFbo::Settings s;
+    EXPECT_EQ(s.textureTarget, static_cast<GLenum>(GL_TEXTURE_RECTANGLE));
+    EXPECT_EQ(s.numSamples, 0);
+    EXPECT_FALSE(s.useDepth);
+    ofFbo fbo;
+    EXPECT_FALSE(fbo.isAllocated());
+    s.width = 30;
+    s.height = 20;
+    s.internalformat = GL_RGB8;
+    s.minFilter = s.maxFilter = GL_NEAREST;
+    fbo.allocate(s);
+    ASSERT_TRUE(fbo.isAllocated());
+    EXPECT_EQ(fbo.getTexture().getWidth(), 30);
+    EXPECT_EQ(fbo.getTexture().getTextureData().textureTarget,
+              static_cast<GLenum>(GL_TEXTURE_RECTANGLE));
+    EXPECT_EQ(fbo.getTexture().getTextureData().magFilter, GL_NEAREST);
+    EXPECT_TRUE(near(fboPixel(fbo, 0, 0), RGBA{0, 0, 0, 255})) << "cleared on allocation";
+    fbo.destroy();
+    EXPECT_FALSE(fbo.isAllocated());
+    EXPECT_FALSE(fbo.getTexture().isAllocated());
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofFboTest, AnEmptySizeIsLoggedAndLeavesItUnallocated) {
+    ofFbo fbo;
+    testing::internal::CaptureStderr();
+    fbo.allocate(0, 384, GL_RGB8);
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fbo.isAllocated());
+    Target before = Target::current();
+    fbo.begin();  // nothing to draw into: nothing changes
+    EXPECT_TRUE(Target::current() == before);
+    fbo.end();
+    EXPECT_TRUE(Target::current() == before);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofFboTest, BeginAndEndRestoreTargetViewportAndMatricesAlsoNested) {
+    ofFbo outer, inner;
+    outer.allocate(32, 16, GL_RGBA8);
+    inner.allocate(8, 4, GL_RGBA8);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(3, 4, 0);
+    glMatrixMode(GL_TEXTURE);  // a mode other than model-view must come back too
+    Target window = Target::current();
+
+    for (bool setupScreen : {true, false}) {
+        SCOPED_TRACE(setupScreen);
+        outer.begin(setupScreen);
+        Target inOuter = Target::current();
+        EXPECT_EQ(static_cast<GLuint>(inOuter.drawBinding), outer.getId());
+        EXPECT_EQ(inOuter.viewport, (std::array<GLint, 4>{0, 0, 32, 16}));
+        EXPECT_EQ(inOuter.modelview == window.modelview, !setupScreen);
+
+        inner.begin(setupScreen);
+        EXPECT_EQ(static_cast<GLuint>(Target::current().drawBinding), inner.getId());
+        EXPECT_EQ(Target::current().viewport, (std::array<GLint, 4>{0, 0, 8, 4}));
+        inner.end();
+        EXPECT_TRUE(Target::current() == inOuter) << "the inner end goes back to the outer";
+
+        outer.end();
+        EXPECT_TRUE(Target::current() == window);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofFboTest, AllocatingWhileDrawingIntoAnotherKeepsThatOneBound) {
+    ofFbo drawing, later;
+    drawing.allocate(16, 16, GL_RGBA8);
+    drawing.begin();
+    later.allocate(8, 8, GL_RGB8);
+    later.destroy();
+    later.allocate(8, 8, GL_RGB8);
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), drawing.getId());
+    ofClear(255, 255);
+    drawing.end();
+    EXPECT_TRUE(near(fboPixel(drawing, 3, 3), RGBA{255, 255, 255, 255}));
+    EXPECT_TRUE(near(fboPixel(later, 3, 3), RGBA{0, 0, 0, 255}));
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofFboTest, ContentDrawnAtTheTopIsShownAtTheTop) {
+    // Red over the top quarter of a 20 x 20 buffer, drawn with screen matrices (y down)...
+    ofFbo source, target;
+    source.allocate(20, 20, GL_RGBA8);
+    target.allocate(40, 40, GL_RGBA8);
+    source.begin(true);
+    ofClear(0, 255);
+    ofSetColor(255, 0, 0);
+    ofFill();
+    ofDrawRectangle(0, 0, 20, 5);
+    source.end();
+    // ... lands in texture row 0 ...
+    EXPECT_TRUE(near(fboPixel(source, 10, 2), RGBA{255, 0, 0, 255}));
+    EXPECT_TRUE(near(fboPixel(source, 10, 17), RGBA{0, 0, 0, 255}));
+    // ... and `draw` shows it upright.
+    target.begin(true);
+    ofClear(0, 0, 255, 255);
+    ofSetColor(255);
+    source.draw(10, 10);
+    target.end();
+    EXPECT_TRUE(near(fboPixel(target, 20, 12), RGBA{255, 0, 0, 255}));
+    EXPECT_TRUE(near(fboPixel(target, 20, 27), RGBA{0, 0, 0, 255}));
+    EXPECT_TRUE(near(fboPixel(target, 5, 5), RGBA{0, 0, 255, 255}));
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofFboTest, WithDepthAndStencilItIsComplete) {
+    ofFbo::Settings s;
+    s.width = s.height = 16;
+    s.useDepth = true;
+    s.useStencil = true;
+    ofFbo fbo;
+    fbo.allocate(s);
+    EXPECT_TRUE(fbo.isAllocated());
+    EXPECT_NO_GL_ERROR();
+}
