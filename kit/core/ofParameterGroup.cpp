@@ -24,11 +24,21 @@ ofParameterGroup::ofParameterGroup() : data(std::make_shared<Data>()) {}
 ofParameterGroup::ofParameterGroup(const std::string& name) : ofParameterGroup() { data->name = name; }
 
 void ofParameterGroup::add(ofAbstractParameter& parameter) {
-    if (auto* group = dynamic_cast<ofParameterGroup*>(&parameter); group && group->data == data) {
-        ofLogError("ofParameterGroup") << "add(): group \"" << data->name << "\" can't hold itself";
+    if (auto* group = dynamic_cast<ofParameterGroup*>(&parameter); group && group->reaches(data.get())) {
+        ofLogError("ofParameterGroup") << "add(): \"" << group->getName() << "\" is or holds \"" << data->name
+                                       << "\"; the tree would loop";
         return;
     }
     data->parameters.push_back(parameter.newReference());
+}
+
+bool ofParameterGroup::reaches(const Data* list) const {
+    if (data.get() == list) return true;
+    for (const auto& parameter : data->parameters) {
+        auto* group = dynamic_cast<const ofParameterGroup*>(parameter.get());
+        if (group && group->reaches(list)) return true;
+    }
+    return false;
 }
 
 void ofParameterGroup::clear() { data->parameters.clear(); }

@@ -26,8 +26,8 @@ public:
     ofParameterGroup(const ofParameterGroup&) = default;
     ofParameterGroup& operator=(const ofParameterGroup&) = default;
 
-    //! Appends a reference to `parameter` (a parameter or a group). Adding a group to
-    //! itself is refused with an error line: the tree would never end.
+    //! Appends a reference to `parameter` (a parameter or a group). Adding a group that
+    //! holds this one, at any depth, is refused with an error line: the tree would never end.
     void add(ofAbstractParameter& parameter);
     template<class... Parameters>
     void add(ofAbstractParameter& first, ofAbstractParameter& second, Parameters&... rest) {
@@ -86,6 +86,8 @@ private:
     };
 
     void write(std::string& out, const std::string& indent) const;
+    //! Whether `list` is this group's list or the list of a group nested in it.
+    bool reaches(const Data* list) const;
 
     std::shared_ptr<Data> data;
 };

@@ -282,10 +282,18 @@ TEST(ofParameterGroup, CopiesShareTheListSoClearEmptiesEveryCopy) {
     EXPECT_EQ(model.size(), 1u);
     EXPECT_EQ(model.getName(), "renamed");
 
-    testing::internal::CaptureStderr();
-    model.add(widgetView);  // the same list: refused, a group can't hold itself
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't hold itself"), std::string::npos);
+    ofParameterGroup outer("outer");
+    ofParameterGroup inner("inner");
+    outer.add(inner);
+    inner.add(model);
+    for (ofParameterGroup* loop : {&widgetView, &outer, &inner}) {  // each would close a loop
+        testing::internal::CaptureStderr();
+        model.add(*loop);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("the tree would loop"), std::string::npos);
+    }
     EXPECT_EQ(model.size(), 1u);
+    outer.add(model);  // a group may appear twice in a tree without a loop
+    EXPECT_EQ(outer.size(), 2u);
 }
 
 TEST(ofParameterGroup, TextListsSerialisableMembers) {
