@@ -305,9 +305,8 @@ void ofAppGLFWWindow::showFirstTime() {
     glfwShowWindow(window);
     shown = true;
     if (settings.windowMode == OF_FULLSCREEN) setFullscreen(true);
-    int w = 0, h = 0;
-    glfwGetWindowSize(window, &w, &h);
-    coreEvents.notifyWindowResized(w, h);
+    glfwGetWindowSize(window, &reportedW, &reportedH);
+    coreEvents.notifyWindowResized(reportedW, reportedH);
 }
 
 void ofAppGLFWWindow::beginDraw() {
@@ -451,8 +450,11 @@ void ofAppGLFWWindow::injectDrop(const std::vector<std::string>& paths) {
 }
 
 void ofAppGLFWWindow::injectWindowSize(int width, int height) {
-    // Sizes before the first show are reported by the show itself.
-    if (window == nullptr || !shown) return;
+    // Sizes before the first show are reported by the show itself, and GLFW may repeat a
+    // size already reported (a change made before the show arrives after it).
+    if (window == nullptr || !shown || (width == reportedW && height == reportedH)) return;
+    reportedW = width;
+    reportedH = height;
     CallbackScope scope(*this);
     coreEvents.notifyWindowResized(width, height);
 }

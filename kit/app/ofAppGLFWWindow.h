@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "ofAppBaseWindow.h"
-#include "ofGraphics.h"
+#include "ofGraphics.h"  // GLEW first: GLFW then leaves the GL headers to it
 #include "ofWindowSettings.h"
 
-struct GLFWwindow;
+#include <GLFW/glfw3.h>
 
 class ofAppGLFWWindow : public ofAppBaseWindow {
 public:
@@ -99,6 +99,7 @@ private:
     bool multiDisplayFullscreen = false;
     bool fullscreenSpansMonitors = false;  // how the current full-screen was entered
     int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;  // before full-screen
+    int reportedW = 0, reportedH = 0;      // the size last raised as windowResized
     double cursorX = 0.0, cursorY = 0.0;
     std::vector<int> heldButtons;          // GLFW buttons down, in press order
     std::map<int, int> pressedKeyCodes;    // GLFW key -> kit code given at its press
