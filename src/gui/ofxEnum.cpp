@@ -26,7 +26,8 @@ std::vector<std::string> ofxEnumBase::getNames() const {
     std::vector<std::string> result;
     if (names == nullptr) return result;
     result.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) result.emplace_back(names[i]);
+    for (std::size_t i = 0; i < count; ++i)
+        result.emplace_back(names[i]);
     return result;
 }
 
@@ -38,8 +39,7 @@ const char* ofxEnumBase::getName(int index) const {
 int ofxEnumBase::indexOf(const std::string& text) const {
     if (names == nullptr) return -1;
     for (std::size_t i = 0; i < count; ++i) {
-        if (std::strlen(names[i]) == text.size() && text.compare(names[i]) == 0)
-            return static_cast<int>(i);
+        if (std::strlen(names[i]) == text.size() && text.compare(names[i]) == 0) return static_cast<int>(i);
     }
     return -1;
 }

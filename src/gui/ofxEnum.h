@@ -17,8 +17,8 @@ public:
     //! A bare name: the pooled copy of the text, number -1, no table.
     explicit ofxEnumBase(const std::string& bareName);
     //! A value with every field given (the enumerator constants are made this way).
-    constexpr ofxEnumBase(const char* name_, int value_, const char* const* names_,
-                          const int* values_, std::size_t count_)
+    constexpr ofxEnumBase(const char* name_, int value_, const char* const* names_, const int* values_,
+                          std::size_t count_)
         : name(name_), value(value_), names(names_), values(values_), count(count_) {}
     //! Copies the five fields.
     ofxEnumBase(const ofxEnumBase&) = default;
@@ -50,12 +50,10 @@ std::istream& operator>>(std::istream& is, ofxEnumBase& e);
 
 //! The tables of an enum type T; specialise with `names` (C strings in enumerator order),
 //! `values` (numbers parallel to names, or nullptr: the number is the index) and `count`.
-template <class T>
-struct ofxEnumTable;
+template <class T> struct ofxEnumTable;
 
 //! An enum value bound to the enum type T; the same data and behaviour as ofxEnumBase.
-template <class T>
-class ofxEnum : public ofxEnumBase {
+template <class T> class ofxEnum : public ofxEnumBase {
 public:
     //! The empty value.
     ofxEnum() = default;

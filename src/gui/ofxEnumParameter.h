@@ -20,12 +20,8 @@
 namespace ofxEnumDetail {
 
 //! The class of a member function pointer.
-template <class M>
-struct memberClass;
-template <class C, class R, class... A>
-struct memberClass<R (C::*)(A...)> {
-    using type = C;
-};
+template <class M> struct memberClass;
+template <class C, class R, class... A> struct memberClass<R (C::*)(A...)> { using type = C; };
 
 //! A listener of the base value, as every enum value's change event can call it.
 using Listener = std::function<bool(const void* sender, ofxEnumBase& value)>;
@@ -47,8 +43,7 @@ public:
 };
 
 //! A backend over a parameter value object: ofParameter<ofxEnum<T>>::Value, or OwnValue.
-template <class ValueObject>
-class BackendOf final : public Backend {
+template <class ValueObject> class BackendOf final : public Backend {
 public:
     explicit BackendOf(std::shared_ptr<ValueObject> object_) : object(std::move(object_)) {}
 
@@ -69,8 +64,8 @@ public:
         keep->changedE.notify(sender, keep->value);
     }
     void add(Listener listener, const ofEventListenerKey& key, int priority) override {
-        object->changedE.add(
-            [listener](const void* sender, auto& v) { return listener(sender, v); }, key, priority);
+        object->changedE.add([listener](const void* sender, auto& v) { return listener(sender, v); }, key,
+                             priority);
     }
     void remove(const ofEventListenerKey& key, int priority) override {
         object->changedE.remove(key, priority);
@@ -95,8 +90,7 @@ struct OwnValue {
 } // namespace ofxEnumDetail
 
 //! An enum parameter over the base value type: its own value object, or a view of a typed one.
-template <>
-class ofParameter<ofxEnumBase> : public ofAbstractParameter {
+template <> class ofParameter<ofxEnumBase> : public ofAbstractParameter {
 public:
     //! An own, empty value.
     ofParameter() : ofParameter(ofxEnumBase()) {}
@@ -106,8 +100,7 @@ public:
         backend->value() = v;
     }
     ofParameter(const std::string& name, const ofxEnumBase& v) : ofParameter(v) { setName(name); }
-    ofParameter(const std::string& name, const ofxEnumBase& v, const ofxEnumBase& min,
-                const ofxEnumBase& max)
+    ofParameter(const std::string& name, const ofxEnumBase& v, const ofxEnumBase& min, const ofxEnumBase& max)
         : ofParameter(name, v) {
         setMin(min);
         setMax(max);
@@ -121,8 +114,7 @@ public:
     ofParameter(const ofParameter&) = default;
     ofParameter& operator=(const ofParameter&) = default;
     //! Makes this handle a view of a typed enum parameter.
-    template <class T>
-    ofParameter& operator=(const ofParameter<ofxEnum<T>>& typed) {
+    template <class T> ofParameter& operator=(const ofParameter<ofxEnum<T>>& typed) {
         return *this = ofParameter(typed);
     }
 
@@ -192,8 +184,7 @@ private:
 };
 
 //! A typed enum parameter offers its ofParameter<ofxEnumBase> view.
-template <class T>
-struct ofParameterViews<ofxEnum<T>> {
+template <class T> struct ofParameterViews<ofxEnum<T>> {
     static std::shared_ptr<ofAbstractParameter> make(const ofParameter<ofxEnum<T>>& typed,
                                                      const std::type_info& parameterClass) {
         if (parameterClass != typeid(ofParameter<ofxEnumBase>)) return nullptr;

@@ -13,7 +13,9 @@ float clampTime(float t, float d) {
     return t;
 }
 
-float none(float, float b, float, float) { return b; }
+float none(float, float b, float, float) {
+    return b;
+}
 
 float linear(float t, float b, float c, float d) {
     t = clampTime(t, d);
@@ -127,6 +129,7 @@ float circInOut(float t, float b, float c, float d) {
 
 } // namespace
 
+// clang-format off
 const EasingFunction easingFunctions[EASING_COUNT] = {
     none,
     linear,
@@ -150,5 +153,6 @@ const char* const easingNames[EASING_COUNT] = {
     "EXPO_IN", "EXPO_OUT", "EXPO_INOUT",
     "CIRC_IN", "CIRC_OUT", "CIRC_INOUT",
 };
+// clang-format on
 
 const char* const colorDistanceNames[4] = {"sRGB", "sRGB_WEIGHTED", "CIE_LABDE_76", "CIE_LABDE_94"};

@@ -30,8 +30,8 @@ float widenedReciprocal(float before, float after) {
 
 // Position of grid line j (column or row) in widened units, with `before` border lines ahead
 // of `inner` cells and `after` border lines behind them.
-float linePosition(int j, int before, int inner, int after, float overlapBefore,
-                   float overlapAfter, float cell) {
+float linePosition(int j, int before, int inner, int after, float overlapBefore, float overlapAfter,
+                   float cell) {
     const float edge = overlapBefore / 2;
     if (j == 0 && before > 0) return edge - outerDistance(overlapBefore, cell);
     if (j < before) return edge - static_cast<float>(before - j) * cell;
@@ -84,8 +84,8 @@ void qzHomoGrid::setup(int rows_, int cols_, const qzHomoOverlap& overlap_, ofRe
 }
 
 bool qzHomoGrid::isCornerIndex(int index) const {
-    return index == getTopLeftIndex() || index == getTopRightIndex() ||
-           index == getBottomLeftIndex() || index == getBottomRightIndex();
+    return index == getTopLeftIndex() || index == getTopRightIndex() || index == getBottomLeftIndex() ||
+           index == getBottomRightIndex();
 }
 
 // --- update steps ---
@@ -111,25 +111,38 @@ void qzHomoGrid::layoutPoints(const qzHomoOverlap& ov) {
         xs[j] = linePosition(j, leftCells, cols, rightCells, ov.left, ov.right, cellWidth) * invW;
     for (int i = 0; i <= totalRows; ++i) {
         const float y = linePosition(i, topCells, rows, bottomCells, ov.top, ov.bottom, cellHeight) * invH;
-        for (int j = 0; j <= totalCols; ++j) points[i * (totalCols + 1) + j].first = ofVec2f(xs[j], y);
+        for (int j = 0; j <= totalCols; ++j)
+            points[i * (totalCols + 1) + j].first = ofVec2f(xs[j], y);
     }
 }
 
-qzHomoGrid::Point qzHomoGrid::borderPoint(const qzHomoOverlap& ov, qzHomoOverlap::BorderType side,
-                                          int k, const Point& reference, const ofMatrix4x4& m) const {
-    const bool horizontal = side == qzHomoOverlap::LEFT_BORDER || side == qzHomoOverlap::RIGHT_BORDER;
-    float base, cell, v;
-    bool outwardsNegative;
+qzHomoGrid::Point qzHomoGrid::borderPoint(const qzHomoOverlap& ov, qzHomoOverlap::BorderType side, int k,
+                                          const Point& reference, const ofMatrix4x4& m) const {
+    // Inner edge (widened units), cell size, overlap and outward direction of the side.
+    struct Side {
+        float base, cell, overlap;
+        bool outwardsNegative, horizontal;
+    };
+    Side sd;
     switch (side) {
-    case qzHomoOverlap::LEFT_BORDER: base = ov.left / 2; cell = cellWidth; v = ov.left; outwardsNegative = true; break;
-    case qzHomoOverlap::RIGHT_BORDER: base = ov.left / 2 + 1; cell = cellWidth; v = ov.right; outwardsNegative = false; break;
-    case qzHomoOverlap::TOP_BORDER: base = ov.top / 2; cell = cellHeight; v = ov.top; outwardsNegative = true; break;
-    default: base = ov.top / 2 + 1; cell = cellHeight; v = ov.bottom; outwardsNegative = false; break;
+    case qzHomoOverlap::LEFT_BORDER:
+        sd = {ov.left / 2, cellWidth, ov.left, true, true};
+        break;
+    case qzHomoOverlap::RIGHT_BORDER:
+        sd = {ov.left / 2 + 1, cellWidth, ov.right, false, true};
+        break;
+    case qzHomoOverlap::TOP_BORDER:
+        sd = {ov.top / 2, cellHeight, ov.top, true, false};
+        break;
+    default:
+        sd = {ov.top / 2 + 1, cellHeight, ov.bottom, false, false};
+        break;
     }
-    const float d = k == borderCount(v, cell) ? outerDistance(v, cell) : static_cast<float>(k) * cell;
-    const float a = outwardsNegative ? base - d : base + d;
+    const float d = k == borderCount(sd.overlap, sd.cell) ? outerDistance(sd.overlap, sd.cell)
+                                                          : static_cast<float>(k) * sd.cell;
+    const float a = sd.outwardsNegative ? sd.base - d : sd.base + d;
     Point p;
-    if (horizontal)
+    if (sd.horizontal)
         p.first = ofVec2f(a * widenedReciprocal(ov.left, ov.right), reference.first.y);
     else
         p.first = ofVec2f(reference.first.x, a * widenedReciprocal(ov.top, ov.bottom));
@@ -162,10 +175,12 @@ void qzHomoGrid::buildBorders(const qzHomoOverlap& ov, const ofMatrix4x4& m) {
         for (int j = 0; j <= lastCol; ++j) {
             Point p = points[i * stride + j];
             if (leftChanged && j == 0) {
-                for (int k = newLeft; k > L; --k) byColumns.push_back(borderPoint(ov, qzHomoOverlap::LEFT_BORDER, k, p, m));
+                for (int k = newLeft; k > L; --k)
+                    byColumns.push_back(borderPoint(ov, qzHomoOverlap::LEFT_BORDER, k, p, m));
                 p = borderPoint(ov, qzHomoOverlap::LEFT_BORDER, L, p, m);
             }
-            if (leftChanged && j == L - newLeft) p = borderPoint(ov, qzHomoOverlap::LEFT_BORDER, newLeft, p, m);
+            if (leftChanged && j == L - newLeft)
+                p = borderPoint(ov, qzHomoOverlap::LEFT_BORDER, newLeft, p, m);
             if (L - newLeft <= j && j <= L + cols + newRight) byColumns.push_back(p);
             if (rightChanged && j == lastCol) {
                 byColumns.back() = borderPoint(ov, qzHomoOverlap::RIGHT_BORDER, std::min(Rc, newRight), p, m);
@@ -182,15 +197,18 @@ void qzHomoGrid::buildBorders(const qzHomoOverlap& ov, const ofMatrix4x4& m) {
     points.reserve(static_cast<size_t>(newTop + rows + newBottom + 1) * newStride);
     std::vector<Point> row(newStride);
     auto appendRow = [&](qzHomoOverlap::BorderType side, int k) {
-        for (const Point& q : row) points.push_back(borderPoint(ov, side, k, q, m));
+        for (const Point& q : row)
+            points.push_back(borderPoint(ov, side, k, q, m));
     };
     auto replaceRow = [&](qzHomoOverlap::BorderType side, int k) {
-        for (Point& q : row) q = borderPoint(ov, side, k, q, m);
+        for (Point& q : row)
+            q = borderPoint(ov, side, k, q, m);
     };
     for (int i = 0; i <= lastRow; ++i) {
         std::copy_n(byColumns.begin() + static_cast<std::ptrdiff_t>(i) * newStride, newStride, row.begin());
         if (topChanged && i == 0) {
-            for (int k = newTop; k > T; --k) appendRow(qzHomoOverlap::TOP_BORDER, k);
+            for (int k = newTop; k > T; --k)
+                appendRow(qzHomoOverlap::TOP_BORDER, k);
             replaceRow(qzHomoOverlap::TOP_BORDER, T);
         }
         if (topChanged && i == T - newTop) replaceRow(qzHomoOverlap::TOP_BORDER, newTop);
@@ -198,8 +216,10 @@ void qzHomoGrid::buildBorders(const qzHomoOverlap& ov, const ofMatrix4x4& m) {
         if (bottomChanged && i == lastRow) {
             const int k = std::min(B, newBottom);
             for (int c = 0; c < newStride; ++c)
-                points[points.size() - newStride + c] = borderPoint(ov, qzHomoOverlap::BOTTOM_BORDER, k, row[c], m);
-            for (int k2 = B + 1; k2 <= newBottom; ++k2) appendRow(qzHomoOverlap::BOTTOM_BORDER, k2);
+                points[points.size() - newStride + c] =
+                    borderPoint(ov, qzHomoOverlap::BOTTOM_BORDER, k, row[c], m);
+            for (int k2 = B + 1; k2 <= newBottom; ++k2)
+                appendRow(qzHomoOverlap::BOTTOM_BORDER, k2);
         }
     }
     topCells = newTop;
@@ -210,7 +230,8 @@ void qzHomoGrid::buildBorders(const qzHomoOverlap& ov, const ofMatrix4x4& m) {
 // --- homography ---
 
 ofMatrix4x4 qzHomoGrid::computeHomography() const {
-    const int corners[4] = {getTopLeftIndex(), getTopRightIndex(), getBottomLeftIndex(), getBottomRightIndex()};
+    const int corners[4] = {getTopLeftIndex(), getTopRightIndex(), getBottomLeftIndex(),
+                            getBottomRightIndex()};
     std::vector<cv::Point2f> src, dst;
     for (int index : corners) {
         src.emplace_back(points[index].first.x, points[index].first.y);
@@ -224,15 +245,13 @@ ofMatrix4x4 qzHomoGrid::computeHomography() const {
         if (estimate.rows == 3 && estimate.cols == 3) {
             cv::Mat h32;
             estimate.convertTo(h32, CV_32F);
-            for (int i = 0; i < 9; ++i) h[i] = h32.at<float>(i / 3, i % 3);
+            for (int i = 0; i < 9; ++i)
+                h[i] = h32.at<float>(i / 3, i % 3);
         }
     } catch (const cv::Exception&) {
         // Same as no estimate: nothing may throw through the frame loop.
     }
-    return ofMatrix4x4(h[0], h[3], 0, h[6],
-                       h[1], h[4], 0, h[7],
-                       0, 0, 1, 0,
-                       h[2], h[5], 0, h[8]);
+    return ofMatrix4x4(h[0], h[3], 0, h[6], h[1], h[4], 0, h[7], 0, 0, 1, 0, h[2], h[5], 0, h[8]);
 }
 
 void qzHomoGrid::updateHomography() {
@@ -280,8 +299,10 @@ AxisSplit planSplit(int before, int inner, int after, float overlapBefore, float
     split.newAfter = borderCount(overlapAfter, split.cell);
     const int last = before + inner + after;
     split.gaps.assign(last, Gap::Inner);
-    for (int j = 0; j < before; ++j) split.gaps[j] = Gap::Before;
-    for (int j = before + inner; j < last; ++j) split.gaps[j] = Gap::After;
+    for (int j = 0; j < before; ++j)
+        split.gaps[j] = Gap::Before;
+    for (int j = before + inner; j < last; ++j)
+        split.gaps[j] = Gap::After;
     // A border of b cells has b - 1 full gaps; its outermost gap splits when the count doubles.
     if (before > 0 && split.newBefore < 2 * before) split.gaps[0] = Gap::Keep;
     if (after > 0 && split.newAfter < 2 * after) split.gaps[last - 1] = Gap::Keep;
@@ -292,9 +313,12 @@ AxisSplit planSplit(int before, int inner, int after, float overlapBefore, float
 float splitPosition(Gap gap, float p0, float p1, float g) {
     const float diff = p1 - p0;
     switch (gap) {
-    case Gap::Before: return (1 - g / diff) * p1 + (g / diff) * p0;
-    case Gap::After: return (g / diff) * p1 + (1 - g / diff) * p0;
-    default: return 0.5f * p1 + 0.5f * p0;
+    case Gap::Before:
+        return (1 - g / diff) * p1 + (g / diff) * p0;
+    case Gap::After:
+        return (g / diff) * p1 + (1 - g / diff) * p0;
+    default:
+        return 0.5f * p1 + 0.5f * p0;
     }
 }
 

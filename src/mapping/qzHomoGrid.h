@@ -88,14 +88,14 @@ private:
     Point borderPoint(const qzHomoOverlap& overlap, qzHomoOverlap::BorderType side, int k,
                       const Point& reference, const ofMatrix4x4& m) const;
 
-    int rows = 1;            // inner cell rows
-    int cols = 1;            // inner cell columns
-    int leftCells = 0;       // border columns left of the inner grid
-    int rightCells = 0;      // border columns right of it
-    int topCells = 0;        // border rows above it
-    int bottomCells = 0;     // border rows below it
-    float cellWidth = 1.0f;  // 1 / cols
-    float cellHeight = 1.0f; // 1 / rows
+    int rows = 1;                  // inner cell rows
+    int cols = 1;                  // inner cell columns
+    int leftCells = 0;             // border columns left of the inner grid
+    int rightCells = 0;            // border columns right of it
+    int topCells = 0;              // border rows above it
+    int bottomCells = 0;           // border rows below it
+    float cellWidth = 1.0f;        // 1 / cols
+    float cellHeight = 1.0f;       // 1 / rows
     ofMatrix4x4 homography;        // source -> destination
     ofMatrix4x4 inverseHomography; // destination -> source
     qzHomoOverlap overlap;         // what the border cells were last built for

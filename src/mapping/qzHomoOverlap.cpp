@@ -20,10 +20,20 @@ qzHomoOverlap::qzHomoOverlap(float left_, float right_, float top_, float bottom
 void qzHomoOverlap::set(const ofxEnum<BorderType>& border, float value) {
     value = clampOverlap(value);
     switch (border.value) {
-    case LEFT_BORDER: left = value; break;
-    case RIGHT_BORDER: right = value; break;
-    case BOTTOM_BORDER: bottom = value; break;
-    case TOP_BORDER: top = value; break;
-    default: left = right = top = bottom = value; break;
+    case LEFT_BORDER:
+        left = value;
+        break;
+    case RIGHT_BORDER:
+        right = value;
+        break;
+    case BOTTOM_BORDER:
+        bottom = value;
+        break;
+    case TOP_BORDER:
+        top = value;
+        break;
+    default:
+        left = right = top = bottom = value;
+        break;
     }
 }

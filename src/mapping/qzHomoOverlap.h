@@ -34,10 +34,9 @@ public:
 };
 
 //! The border type's names; the number of an enumerator is its index.
-template <>
-struct ofxEnumTable<qzHomoOverlap::BorderType> {
-    static constexpr const char* names[] = {"ALL_BORDER", "LEFT_BORDER", "RIGHT_BORDER",
-                                            "BOTTOM_BORDER", "TOP_BORDER"};
+template <> struct ofxEnumTable<qzHomoOverlap::BorderType> {
+    static constexpr const char* names[] = {"ALL_BORDER", "LEFT_BORDER", "RIGHT_BORDER", "BOTTOM_BORDER",
+                                            "TOP_BORDER"};
     static constexpr const int* values = nullptr;
     static constexpr std::size_t count = 5;
 };

@@ -10,14 +10,12 @@
 enum Fruit { APPLE, PEAR, PLUM };
 enum Level { LOW = 10, HIGH = 20, UNLISTED = 15 };
 
-template <>
-struct ofxEnumTable<Fruit> {
+template <> struct ofxEnumTable<Fruit> {
     static constexpr const char* names[] = {"APPLE", "PEAR", "PLUM"};
     static constexpr const int* values = nullptr;
     static constexpr std::size_t count = 3;
 };
-template <>
-struct ofxEnumTable<Level> {
+template <> struct ofxEnumTable<Level> {
     static constexpr const char* names[] = {"LOW", "HIGH"};
     static constexpr int values[] = {10, 20};
     static constexpr std::size_t count = 2;
@@ -25,7 +23,9 @@ struct ofxEnumTable<Level> {
 
 namespace {
 
-std::string nameOf(const ofxEnumBase& e) { return e.name ? e.name : "<null>"; }
+std::string nameOf(const ofxEnumBase& e) {
+    return e.name ? e.name : "<null>";
+}
 
 // The observable state of a value: name, number, which table, count.
 struct Shape {
@@ -42,8 +42,12 @@ void expectShape(const ofxEnumBase& e, const Shape& s) {
     EXPECT_EQ(e.count, s.count);
 }
 
-const char* const* fruitTable() { return ofxEnumTable<Fruit>::names; }
-const char* const* levelTable() { return ofxEnumTable<Level>::names; }
+const char* const* fruitTable() {
+    return ofxEnumTable<Fruit>::names;
+}
+const char* const* levelTable() {
+    return ofxEnumTable<Level>::names;
+}
 
 std::string written(const ofxEnumBase& e) {
     std::ostringstream out;
@@ -81,14 +85,17 @@ TEST(EnumValue, NameLookupIsExactAndBounded) {
     } names[] = {{-1, nullptr}, {0, "APPLE"}, {2, "PLUM"}, {3, nullptr}, {1000, nullptr}, {-7, nullptr}};
     for (const auto& c : names) {
         SCOPED_TRACE(c.index);
-        if (c.name == nullptr) EXPECT_EQ(e.getName(c.index), nullptr);
-        else EXPECT_STREQ(e.getName(c.index), c.name);
+        if (c.name == nullptr)
+            EXPECT_EQ(e.getName(c.index), nullptr);
+        else
+            EXPECT_STREQ(e.getName(c.index), c.name);
     }
     const struct {
         std::string text;
         int index;
-    } lookups[] = {{"PLUM", 2}, {"plum", -1}, {"PLU", -1}, {"PLUMS", -1}, {"", -1},
-                   {std::string("PEAR\0X", 6), -1}, {" PEAR", -1}};
+    } lookups[] = {{"PLUM", 2},   {"plum", -1}, {"PLU", -1},
+                   {"PLUMS", -1}, {"", -1},     {std::string("PEAR\0X", 6), -1},
+                   {" PEAR", -1}};
     for (const auto& c : lookups) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(e.indexOf(c.text), c.index);
@@ -105,17 +112,25 @@ TEST(EnumValue, AssignmentResolvesBareNamesAgainstTheTargetTable) {
     } cases[] = {
         {"bare onto empty is copied", ofxEnumBase(), bare, {"PLUM", -1, nullptr, 0}},
         {"bare onto bare is copied", ofxEnumBase("PEAR"), bare, {"PLUM", -1, nullptr, 0}},
-        {"enumerator gives a bare value its table", ofxEnumBase("x"), ofxEnum<Fruit>(PEAR),
+        {"enumerator gives a bare value its table",
+         ofxEnumBase("x"),
+         ofxEnum<Fruit>(PEAR),
          {"PEAR", 1, fruitTable(), 3}},
         {"bare resolves by name", ofxEnum<Fruit>(APPLE), bare, {"PLUM", 2, fruitTable(), 3}},
         {"case matters", ofxEnum<Fruit>(APPLE), ofxEnumBase("plum"), {"<null>", -1, fruitTable(), 3}},
         {"through the values table", ofxEnum<Level>(LOW), ofxEnumBase("HIGH"), {"HIGH", 20, levelTable(), 2}},
         // A missing name must not read the values table at index -1.
-        {"missing name with values table", ofxEnum<Level>(HIGH), ofxEnumBase("MEDIUM"),
+        {"missing name with values table",
+         ofxEnum<Level>(HIGH),
+         ofxEnumBase("MEDIUM"),
          {"<null>", -1, levelTable(), 2}},
-        {"empty source empties and drops the table", ofxEnum<Fruit>(PLUM), ofxEnumBase(),
+        {"empty source empties and drops the table",
+         ofxEnum<Fruit>(PLUM),
+         ofxEnumBase(),
          {"<null>", -1, nullptr, 0}},
-        {"tabled source replaces the table", ofxEnum<Level>(LOW), ofxEnum<Fruit>(PEAR),
+        {"tabled source replaces the table",
+         ofxEnum<Level>(LOW),
+         ofxEnum<Fruit>(PEAR),
          {"PEAR", 1, fruitTable(), 3}},
     };
     for (const auto& c : cases) {
@@ -203,7 +218,8 @@ struct Recorder {
 
 // The base view of a typed parameter, as a widget gets it from an abstract parameter.
 ofParameter<ofxEnumBase> viewOf(const ofAbstractParameter& p) {
-    auto view = std::dynamic_pointer_cast<ofParameter<ofxEnumBase>>(p.viewAs(typeid(ofParameter<ofxEnumBase>)));
+    auto view =
+        std::dynamic_pointer_cast<ofParameter<ofxEnumBase>>(p.viewAs(typeid(ofParameter<ofxEnumBase>)));
     EXPECT_NE(view, nullptr);
     return view ? *view : ofParameter<ofxEnumBase>();
 }

@@ -10,7 +10,9 @@ namespace {
 // Start, change and duration chosen so that mixing up b, c and d shows.
 constexpr float B = 2.0f, C = 3.0f, D = 4.0f;
 
-float ease(int type, float t) { return easingFunctions[type](t, B, C, D); }
+float ease(int type, float t) {
+    return easingFunctions[type](t, B, C, D);
+}
 
 struct Curve {
     EasingType type;
@@ -97,5 +99,6 @@ TEST(Easing, InOutCurvesMeetAtHalfTime) {
 
 TEST(Easing, ColourDistanceNames) {
     const char* expected[] = {"sRGB", "sRGB_WEIGHTED", "CIE_LABDE_76", "CIE_LABDE_94"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(std::string(colorDistanceNames[i]), expected[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::string(colorDistanceNames[i]), expected[i]);
 }

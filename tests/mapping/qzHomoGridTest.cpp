@@ -1,5 +1,6 @@
 #include "qzHomoGrid.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -25,8 +26,8 @@ std::string str(const Counts& c) {
            " B" + std::to_string(c.bottom);
 }
 std::string str(const qzHomoOverlap& o) {
-    return "(" + std::to_string(o.left) + ", " + std::to_string(o.right) + ", " + std::to_string(o.top) + ", " +
-           std::to_string(o.bottom) + ")";
+    return "(" + std::to_string(o.left) + ", " + std::to_string(o.right) + ", " + std::to_string(o.top) +
+           ", " + std::to_string(o.bottom) + ")";
 }
 
 // Border counts as the grid's layout shows them.
@@ -61,8 +62,10 @@ void expectInvariants(const qzHomoGrid& g) {
             ASSERT_EQ(s.x, g.getPoint(0, j).first.x) << "row " << i << " col " << j;
         }
     }
-    for (int j = 0; j < C; ++j) ASSERT_LT(g.getPoint(0, j).first.x, g.getPoint(0, j + 1).first.x) << j;
-    for (int i = 0; i < R; ++i) ASSERT_LT(g.getPoint(i, 0).first.y, g.getPoint(i + 1, 0).first.y) << i;
+    for (int j = 0; j < C; ++j)
+        ASSERT_LT(g.getPoint(0, j).first.x, g.getPoint(0, j + 1).first.x) << j;
+    for (int i = 0; i < R; ++i)
+        ASSERT_LT(g.getPoint(i, 0).first.y, g.getPoint(i + 1, 0).first.y) << i;
     // Sources span the widened area; the inner grid starts half the overlap inside it.
     EXPECT_NEAR(g.getPoint(0, 0).first.x, 0, EPS);
     EXPECT_NEAR(g.getPoint(0, 0).first.y, 0, EPS);
@@ -74,9 +77,12 @@ void expectInvariants(const qzHomoGrid& g) {
     EXPECT_NEAR(g.getBottomRightPoint().first.y, (o.top / 2 + 1) / (1 + o.top / 2 + o.bottom / 2), EPS);
     // The homography belongs to the inner corners, and its inverse undoes it.
     const ofMatrix4x4 h = g.getHomography(), inv = g.getInverseHomography();
-    for (int index : {g.getTopLeftIndex(), g.getTopRightIndex(), g.getBottomLeftIndex(), g.getBottomRightIndex()}) {
-        EXPECT_TRUE(qzHomoGrid::projectPoint(g.getPoint(index).first, h).match(g.getPoint(index).second, 1e-4f));
-        EXPECT_TRUE(qzHomoGrid::projectPoint(g.getPoint(index).second, inv).match(g.getPoint(index).first, 1e-4f));
+    for (int index :
+         {g.getTopLeftIndex(), g.getTopRightIndex(), g.getBottomLeftIndex(), g.getBottomRightIndex()}) {
+        EXPECT_TRUE(
+            qzHomoGrid::projectPoint(g.getPoint(index).first, h).match(g.getPoint(index).second, 1e-4f));
+        EXPECT_TRUE(
+            qzHomoGrid::projectPoint(g.getPoint(index).second, inv).match(g.getPoint(index).first, 1e-4f));
         EXPECT_TRUE(g.isCornerIndex(index));
     }
 }
@@ -125,7 +131,8 @@ TEST(HomoGrid, DefaultIsTheUnitSquare) {
     EXPECT_EQ(g.getInverseHomography(), ofMatrix4x4());
     const ofMatrix4x4 h = g.getHomography();
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(h(r, c), r == c ? 1 : 0, EPS) << r << "," << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(h(r, c), r == c ? 1 : 0, EPS) << r << "," << c;
     expectInvariants(g);
 }
 
@@ -155,7 +162,8 @@ TEST(HomoGrid, SetupLaysInnerDestinationsOnTheRectangleAndBordersOutside) {
         const float tol = 1e-5f * std::max(c.rect.width, c.rect.height);
         for (int i = 0; i <= c.rows; ++i) {
             for (int j = 0; j <= c.cols; ++j) {
-                const ofVec2f expected(c.rect.x + c.rect.width * j / c.cols, c.rect.y + c.rect.height * i / c.rows);
+                const ofVec2f expected(c.rect.x + c.rect.width * j / c.cols,
+                                       c.rect.y + c.rect.height * i / c.rows);
                 EXPECT_TRUE(g.getPoint(c.counts.top + i, c.counts.left + j).second.match(expected, tol));
             }
         }
@@ -186,12 +194,14 @@ TEST(HomoGrid, SmallGridsHaveTheExpectedPoints) {
             EXPECT_NEAR(left.getPoint(i, j).first.y, i, EPS);
         }
     }
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(left.isCornerIndex(k), k != 0 && k != 3) << k;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(left.isCornerIndex(k), k != 0 && k != 3) << k;
 
     // Back to no overlap: the border column goes, sources equal destinations again.
     left.update(qzHomoOverlap());
     ASSERT_EQ(left.getNumPoints(), 4);
-    for (int k = 0; k < 4; ++k) EXPECT_TRUE(left.getPoint(k).first.match(left.getPoint(k).second, EPS)) << k;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(left.getPoint(k).first.match(left.getPoint(k).second, EPS)) << k;
     expectInvariants(left);
 }
 
@@ -201,10 +211,12 @@ TEST(HomoGrid, UpdateWithTheSameOverlapKeepsDestinationsAndRefreshesTheRest) {
     g.getPoint(g.getTopRightIndex()).second += ofVec2f(0.1f, -0.05f); // a moved corner, not yet fitted
     g.getPoint(5).first = ofVec2f(7, 7);                              // a damaged source
     std::vector<ofVec2f> destinations;
-    for (int k = 0; k < g.getNumPoints(); ++k) destinations.push_back(g.getPoint(k).second);
+    for (int k = 0; k < g.getNumPoints(); ++k)
+        destinations.push_back(g.getPoint(k).second);
     g.update(g.getOverlap());
     EXPECT_EQ(str(countsOf(g)), str(before));
-    for (int k = 0; k < g.getNumPoints(); ++k) EXPECT_EQ(g.getPoint(k).second, destinations[k]) << k;
+    for (int k = 0; k < g.getNumPoints(); ++k)
+        EXPECT_EQ(g.getPoint(k).second, destinations[k]) << k;
     expectInvariants(g); // sources recomputed, homography fitted to the moved corner
 }
 
@@ -217,8 +229,8 @@ TEST(HomoGrid, BorderPassesForEveryKindOfChange) {
         const char* kind;
         float from, to;
     };
-    const Change changes[] = {{"grow", 0.2f, 0.6f},   {"grow from zero", 0, 0.6f}, {"shrink", 0.6f, 0.2f},
-                              {"zero", 0.6f, 0},       {"same count", 0.2f, 0.3f},  {"unchanged", 0.3f, 0.3f},
+    const Change changes[] = {{"grow", 0.2f, 0.6f},  {"grow from zero", 0, 0.6f}, {"shrink", 0.6f, 0.2f},
+                              {"zero", 0.6f, 0},     {"same count", 0.2f, 0.3f},  {"unchanged", 0.3f, 0.3f},
                               {"widest", 0.1f, 1.0f}};
     struct Case {
         std::string label;
@@ -231,7 +243,8 @@ TEST(HomoGrid, BorderPassesForEveryKindOfChange) {
             float f[4] = {0.1f, 0.2f, 0.3f, 0.0f}, t[4] = {0.1f, 0.2f, 0.3f, 0.0f};
             f[s] = ch.from;
             t[s] = ch.to;
-            cases.push_back({std::string(sides[s]) + " " + ch.kind, {f[0], f[1], f[2], f[3]}, {t[0], t[1], t[2], t[3]}});
+            cases.push_back(
+                {std::string(sides[s]) + " " + ch.kind, {f[0], f[1], f[2], f[3]}, {t[0], t[1], t[2], t[3]}});
         }
     }
     cases.push_back({"all grow", {0.2f, 0.1f, 0.3f, 0.2f}, {0.6f, 1.0f, 0.9f, 0.7f}});
@@ -252,7 +265,8 @@ TEST(HomoGrid, BorderPassesForEveryKindOfChange) {
 
         g.update(c.to);
         const Counts now = countsOf(g);
-        EXPECT_EQ(str(now), str(Counts{count(c.to.left), count(c.to.right), count(c.to.top), count(c.to.bottom)}));
+        EXPECT_EQ(str(now),
+                  str(Counts{count(c.to.left), count(c.to.right), count(c.to.top), count(c.to.bottom)}));
         expectInvariants(g);
         const int draggedIndex = (now.top + 2) * (g.getTotalCols() + 1) + now.left + 1;
         EXPECT_EQ(g.getPoint(draggedIndex).second, draggedDestination);
@@ -273,9 +287,8 @@ TEST(HomoGrid, KeptBorderLinesKeepDraggedDestinations) {
         bool kept;
     } cases[] = {
         // 0.6 gives 3 border columns (0 outermost), 0.9 gives 4, 0.3 gives 2, 0.7 gives 3.
-        {0.6f, 0.9f, 0, false}, {0.6f, 0.9f, 1, true}, {0.6f, 0.9f, 2, true},
-        {0.6f, 0.7f, 0, false}, {0.6f, 0.7f, 1, true}, {0.6f, 0.7f, 2, true},
-        {0.6f, 0.3f, 1, false}, {0.6f, 0.3f, 2, true},
+        {0.6f, 0.9f, 0, false}, {0.6f, 0.9f, 1, true}, {0.6f, 0.9f, 2, true},  {0.6f, 0.7f, 0, false},
+        {0.6f, 0.7f, 1, true},  {0.6f, 0.7f, 2, true}, {0.6f, 0.3f, 1, false}, {0.6f, 0.3f, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " column " +
@@ -299,7 +312,7 @@ TEST(HomoGrid, KeptBorderLinesKeepDraggedDestinations) {
 
 TEST(HomoGrid, EdgeLineReturnsOntoTheEdgeWhenItsSideStartsOrStopsOverlapping) {
     for (const qzHomoOverlap::BorderType side : {qzHomoOverlap::LEFT_BORDER, qzHomoOverlap::RIGHT_BORDER,
-                                                qzHomoOverlap::TOP_BORDER, qzHomoOverlap::BOTTOM_BORDER}) {
+                                                 qzHomoOverlap::TOP_BORDER, qzHomoOverlap::BOTTOM_BORDER}) {
         SCOPED_TRACE(ofToString(ofxEnum<qzHomoOverlap::BorderType>(side)));
         qzHomoGrid g = makeGrid(2, 2, {0, 0, 0, 0});
         // A perspective: move two corners, then fit.
@@ -312,10 +325,14 @@ TEST(HomoGrid, EdgeLineReturnsOntoTheEdgeWhenItsSideStartsOrStopsOverlapping) {
         auto edgePoint = [&](qzHomoGrid& grid) -> qzHomoGrid::Point& {
             const Counts n = countsOf(grid);
             switch (side) {
-            case qzHomoOverlap::LEFT_BORDER: return grid.getPoint(n.top + 1, n.left);
-            case qzHomoOverlap::RIGHT_BORDER: return grid.getPoint(n.top + 1, n.left + 2);
-            case qzHomoOverlap::TOP_BORDER: return grid.getPoint(n.top, n.left + 1);
-            default: return grid.getPoint(n.top + 2, n.left + 1);
+            case qzHomoOverlap::LEFT_BORDER:
+                return grid.getPoint(n.top + 1, n.left);
+            case qzHomoOverlap::RIGHT_BORDER:
+                return grid.getPoint(n.top + 1, n.left + 2);
+            case qzHomoOverlap::TOP_BORDER:
+                return grid.getPoint(n.top, n.left + 1);
+            default:
+                return grid.getPoint(n.top + 2, n.left + 1);
             }
         };
         const int a = side == qzHomoOverlap::RIGHT_BORDER || side == qzHomoOverlap::BOTTOM_BORDER ? 3 : 0;
@@ -351,10 +368,12 @@ TEST(HomoGrid, HomographyFitsFourCornersExactlyInTheKitMatrixForm) {
     g.updateHomography();
     const ofMatrix4x4 h = g.getHomography();
     // Column three and row three are those of a 2-D transform; perspective terms in column 3.
-    for (const auto& rc : {std::pair{0, 2}, {1, 2}, {2, 0}, {2, 1}, {2, 3}, {3, 2}}) EXPECT_EQ(h(rc.first, rc.second), 0);
+    for (const auto& rc : {std::pair{0, 2}, {1, 2}, {2, 0}, {2, 1}, {2, 3}, {3, 2}})
+        EXPECT_EQ(h(rc.first, rc.second), 0);
     EXPECT_EQ(h(2, 2), 1);
     EXPECT_TRUE(h(0, 3) != 0 || h(1, 3) != 0);
-    const int corners[] = {g.getTopLeftIndex(), g.getTopRightIndex(), g.getBottomLeftIndex(), g.getBottomRightIndex()};
+    const int corners[] = {g.getTopLeftIndex(), g.getTopRightIndex(), g.getBottomLeftIndex(),
+                           g.getBottomRightIndex()};
     for (int k = 0; k < 4; ++k) {
         const ofVec2f src = g.getPoint(corners[k]).first;
         EXPECT_TRUE(qzHomoGrid::projectPoint(src, h).match(targets[k], 1e-5f)) << k;
@@ -369,7 +388,8 @@ TEST(HomoGrid, DegenerateCornersDoNotBreakTheGrid) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const ofVec2f spot : {ofVec2f(0.5f, 0.5f), ofVec2f(nan, 0)}) {
         qzHomoGrid g = makeGrid(2, 2, {0.2f, 0.2f, 0.2f, 0.2f});
-        for (int index : {g.getTopLeftIndex(), g.getTopRightIndex(), g.getBottomLeftIndex(), g.getBottomRightIndex()})
+        for (int index :
+             {g.getTopLeftIndex(), g.getTopRightIndex(), g.getBottomLeftIndex(), g.getBottomRightIndex()})
             g.getPoint(index).second = spot;
         g.updateHomography();
         g.update({0.6f, 0, 0.4f, 1});
@@ -384,21 +404,20 @@ TEST(HomoGrid, ProjectPointDividesUnlessWIsExactlyZero) {
     const ofMatrix4x4 identity;
     const ofMatrix4x4 affine(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 1, -1, 0, 1);
     const ofMatrix4x4 perspective(1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); // w = x + 1
-    const ofMatrix4x4 zeroW(2, 1, 0, 0, 1, 2, 0, 0, 0, 0, 1, 0, 3, 4, 0, 0);      // w = 0 everywhere
+    const ofMatrix4x4 zeroW(2, 1, 0, 0, 1, 2, 0, 0, 0, 0, 1, 0, 3, 4, 0, 0);       // w = 0 everywhere
     const struct {
         const char* label;
         const ofMatrix4x4& m;
         ofVec2f p, expected;
     } cases[] = {
-        {"identity", identity, {0.3f, -2}, {0.3f, -2}},
-        {"affine", affine, {1, 2}, {3, 5}},
-        {"w = 2", perspective, {1, 4}, {0.5f, 2}},
-        {"w = 0 on its line", perspective, {-1, 4}, {-1, 4}},
+        {"identity", identity, {0.3f, -2}, {0.3f, -2}}, {"affine", affine, {1, 2}, {3, 5}},
+        {"w = 2", perspective, {1, 4}, {0.5f, 2}},      {"w = 0 on its line", perspective, {-1, 4}, {-1, 4}},
         {"w = 0 everywhere", zeroW, {1, 1}, {6, 7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_TRUE(qzHomoGrid::projectPoint(c.p, c.m).match(c.expected, EPS)) << qzHomoGrid::projectPoint(c.p, c.m);
+        EXPECT_TRUE(qzHomoGrid::projectPoint(c.p, c.m).match(c.expected, EPS))
+            << qzHomoGrid::projectPoint(c.p, c.m);
     }
 }
 
@@ -416,13 +435,15 @@ TEST(HomoGrid, SubdividingTheDefaultGridAndATopBorder) {
     qzHomoGrid top = makeGrid(2, 1, {0, 0, 1, 0});
     EXPECT_EQ(countsOf(top).top, 1);
     const std::vector<float> before = {0, 1.0f / 3, 2.0f / 3, 1};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(top.getPoint(i, 0).first.y, before[i], EPS) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(top.getPoint(i, 0).first.y, before[i], EPS) << i;
     top.subdivideRows();
     EXPECT_EQ(top.getRows(), 4);
     EXPECT_EQ(countsOf(top).top, 2);
     const std::vector<float> after = {0, 1.0f / 6, 1.0f / 3, 0.5f, 2.0f / 3, 5.0f / 6, 1};
     ASSERT_EQ(top.getTotalRows() + 1, 7);
-    for (int i = 0; i < 7; ++i) EXPECT_NEAR(top.getPoint(i, 0).first.y, after[i], EPS) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(top.getPoint(i, 0).first.y, after[i], EPS) << i;
     expectInvariants(top);
 }
 
@@ -449,17 +470,21 @@ TEST(HomoGrid, SubdivisionsMatchAFreshGridOfTheNewSize) {
         {1, 1, {0, 0, 0, 0}, "RC", 2, 2, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " " + str(c.overlap) + " " + c.steps);
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " " + str(c.overlap) + " " +
+                     c.steps);
         qzHomoGrid g = makeGrid(c.rows, c.cols, c.overlap);
         for (const char* s = c.steps; *s; ++s) {
             const qzHomoGrid before = g;
-            if (*s == 'R') g.subdivideRows();
-            else g.subdivideColumns();
+            if (*s == 'R')
+                g.subdivideRows();
+            else
+                g.subdivideColumns();
             expectInvariants(g);
             // Earlier points are an ordered subsequence of the new list, unchanged.
             int k = 0;
             for (int n = 0; n < g.getNumPoints() && k < before.getNumPoints(); ++n) {
-                if (g.getPoint(n).first == before.getPoint(k).first && g.getPoint(n).second == before.getPoint(k).second)
+                if (g.getPoint(n).first == before.getPoint(k).first &&
+                    g.getPoint(n).second == before.getPoint(k).second)
                     ++k;
             }
             EXPECT_EQ(k, before.getNumPoints()) << "after step " << *s;
@@ -500,10 +525,10 @@ TEST(HomoGrid, SizesBeyondTheLimitsAreRefused) {
         int rows, cols;
         bool accepted;
     } sizes[] = {
-        {0, 1, false},          {1, 0, false},       {-1, -1, false},      {INT_MIN, 3, false},
-        {4097, 1, false},       {1, 4097, false},    {INT_MAX, 2, false},  {INT_MAX, INT_MAX, false},
-        {2048, 2048, false},    {1000, 999, false}, // about 4 million points with the widest overlap
-        {4096, 4, true},        {4, 4096, true},     {64, 64, true},
+        {0, 1, false},       {1, 0, false},      {-1, -1, false},     {INT_MIN, 3, false},
+        {4097, 1, false},    {1, 4097, false},   {INT_MAX, 2, false}, {INT_MAX, INT_MAX, false},
+        {2048, 2048, false}, {1000, 999, false}, // about 4 million points with the widest overlap
+        {4096, 4, true},     {4, 4096, true},    {64, 64, true},
     };
     const qzHomoGrid reference = makeGrid(2, 3, {0.2f, 0, 0.4f, 0});
     for (const auto& s : sizes) {
@@ -528,9 +553,11 @@ TEST(HomoGrid, SizesBeyondTheLimitsAreRefused) {
 
     // Repeated splits stop at the limits, and the widest overlap still fits afterwards.
     qzHomoGrid g;
-    for (int k = 0; k < 40; ++k) g.subdivideRows();
+    for (int k = 0; k < 40; ++k)
+        g.subdivideRows();
     EXPECT_EQ(g.getRows(), qzHomoGrid::MAX_CELLS);
-    for (int k = 0; k < 40; ++k) g.subdivideColumns();
+    for (int k = 0; k < 40; ++k)
+        g.subdivideColumns();
     EXPECT_EQ(g.getCols(), 128);
     g.update({1, 1, 1, 1});
     EXPECT_LE(g.getNumPoints(), qzHomoGrid::MAX_POINTS);
