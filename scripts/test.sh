@@ -21,6 +21,16 @@ start_display
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" || status=$?
 
+# Multi-monitor tests again on a two-monitor display (Xorg's dummy driver; needs root).
+# shellcheck source=scripts/xdummy.sh
+source scripts/xdummy.sh
+if start_xdummy; then
+  ctest --test-dir build --output-on-failure -j "$jobs" -L monitors || status=$?
+  stop_xdummy
+else
+  echo "test: no two-monitor display; the multi-monitor tests ran on one monitor (skipped)"
+fi
+
 if [ "${CI:-}" = "true" ] || [ "${QZ_SANITIZE_TESTS:-}" = "1" ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF -DQZ_WERROR=$werror >build-asan.configure.log
   cmake --build build-asan -j "$jobs"
