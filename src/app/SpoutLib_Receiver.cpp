@@ -1,0 +1,41 @@
+#include "SpoutLib_Receiver.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace SpoutLib {
+
+Receiver::Receiver(const std::string& name, int internalFormat)
+    : moduleName("SpoutLib::Receiver"), connected(false), senderName{}, spoutReceiver(), width(0), height(0),
+      glInternalFormat(internalFormat), texture() {
+  // The buffer holds 255 bytes and the terminator; a longer name keeps its first 255 bytes.
+  const std::size_t length = name.size() < sizeof senderName - 1 ? name.size() : sizeof senderName - 1;
+  std::memcpy(senderName, name.data(), length);
+  senderName[length] = '\0';
+}
+
+bool Receiver::update(bool invert) {
+  if (!connected) {
+    if (!spoutReceiver.CreateReceiver(senderName, width, height, false)) return false;
+    std::printf("[%s] '%s' is created %ux%u\n", moduleName.c_str(), senderName, width, height);
+    std::fflush(stdout);
+    texture.allocate(int(width), int(height), glInternalFormat);
+    connected = true;
+    return true;
+  }
+  const ofTextureData& data = texture.getTextureData();
+  if (!spoutReceiver.ReceiveTexture(senderName, width, height, data.textureID, data.textureTarget, invert, 0)) {
+    texture.clear();
+    spoutReceiver.ReleaseReceiver();
+    connected = false;
+    return false;
+  }
+  // A new size is taken one call late: this call's frame went to the old texture.
+  if (std::uint32_t(texture.getWidth()) != width || std::uint32_t(texture.getHeight()) != height)
+    texture.allocate(int(width), int(height), glInternalFormat);
+  return true;
+}
+
+std::string Receiver::getName() const { return std::string(senderName); }
+
+}  // namespace SpoutLib

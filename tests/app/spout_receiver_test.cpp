@@ -1,0 +1,170 @@
+// SpoutLib::Receiver against the sender tool running as a separate process.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SenderProcess.h"
+#include "SpoutLib_Receiver.h"
+#include "SpoutTestPattern.h"
+#include "ofImage.h"
+#include "qzGLTest.h"
+
+using spouttest::SenderProcess;
+using spouttest::waitUntil;
+
+namespace {
+
+// A sender name no other test process uses: these tests run in the default space.
+std::string uniqueName(const char* tag) { return std::string("qz test ") + tag + " " + std::to_string(getpid()); }
+
+std::unique_ptr<SenderProcess> startTool(const std::string& name, const char* size, const char* altSize = nullptr) {
+  std::vector<std::string> args{"--name", name, "--size", size, "--fps", "100"};
+  if (altSize) args.insert(args.end(), {"--alt-size", altSize});
+  return std::make_unique<SenderProcess>(args);
+}
+
+// Calls update until it returns true; the number of calls, or -1 after a time-out.
+int updateUntilTrue(SpoutLib::Receiver& receiver) {
+  int calls = 0;
+  bool done = waitUntil([&] {
+    ++calls;
+    return receiver.update(false);
+  });
+  return done ? calls : -1;
+}
+
+std::vector<unsigned char> readBack(const ofTexture& texture) {
+  ofPixels pixels;
+  if (!texture.readToPixels(pixels)) return {};
+  return std::vector<unsigned char>(pixels.getData(), pixels.getData() + pixels.size());
+}
+
+::testing::AssertionResult holdsPattern(const ofTexture& texture, unsigned int w, unsigned int h) {
+  const std::vector<unsigned char> got = readBack(texture);
+  if (got.size() != std::size_t(w) * h * 4) return ::testing::AssertionFailure() << "texture is not " << w << "x" << h;
+  std::vector<unsigned char> expected(got.size());
+  spout::fillTestPattern(expected.data(), w, h, spout::testPatternFrame(got.data()));
+  if (got != expected) return ::testing::AssertionFailure() << "texture differs from pattern frame " << spout::testPatternFrame(got.data());
+  return ::testing::AssertionSuccess();
+}
+
+std::string connectLine(const std::string& name, unsigned int w, unsigned int h) {
+  return "[SpoutLib::Receiver] '" + name + "' is created " + std::to_string(w) + "x" + std::to_string(h) + "\n";
+}
+
+}  // namespace
+
+class SpoutLibReceiver : public qzGLTest {};
+
+TEST_F(SpoutLibReceiver, ConnectsOnceThenReceivesFramesAcrossProcesses) {
+  const std::string name = uniqueName("frames");
+  SpoutLib::Receiver receiver(name, GL_RGBA8);
+  EXPECT_EQ(receiver.getName(), name);
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(receiver.update(false)) << "no sender yet";
+  EXPECT_FALSE(receiver.texture.isAllocated());
+  auto tool = startTool(name, "64x48");
+  ASSERT_GT(updateUntilTrue(receiver), 0);
+  EXPECT_TRUE(receiver.connected);
+  EXPECT_EQ(receiver.width, 64u);
+  EXPECT_EQ(receiver.height, 48u);
+  ASSERT_TRUE(receiver.texture.isAllocated());
+  EXPECT_EQ(receiver.texture.getWidth(), 64.0f);
+  EXPECT_EQ(receiver.texture.getTextureData().glInternalFormat, GL_RGBA8);
+  EXPECT_EQ(readBack(receiver.texture), std::vector<unsigned char>(64 * 48 * 4, 0)) << "no frame in the connecting call";
+
+  const GLuint id = receiver.texture.getTextureData().textureID;
+  std::vector<std::uint32_t> frames;
+  ASSERT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(receiver.update(false));
+    EXPECT_TRUE(holdsPattern(receiver.texture, 64, 48));
+    const std::uint32_t frame = spout::testPatternFrame(readBack(receiver.texture).data());
+    if (frames.empty() || frames.back() != frame) frames.push_back(frame);
+    return frames.size() >= 3;
+  })) << "frames keep arriving";
+  EXPECT_EQ(receiver.texture.getTextureData().textureID, id);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), connectLine(name, 64, 48));
+  EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(SpoutLibReceiver, SenderThatGoesAndComesBackGivesOneLinePerConnection) {
+  const std::string name = uniqueName("again");
+  SpoutLib::Receiver receiver(name, GL_RGBA8);
+  ::testing::internal::CaptureStdout();
+  auto tool = startTool(name, "32x16");
+  ASSERT_GT(updateUntilTrue(receiver), 0);
+  ASSERT_TRUE(receiver.update(false));
+
+  tool->stop(SIGTERM);
+  EXPECT_FALSE(receiver.update(false));
+  EXPECT_FALSE(receiver.connected);
+  EXPECT_FALSE(receiver.texture.isAllocated());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(receiver.update(false));
+    EXPECT_FALSE(receiver.texture.isAllocated());
+  }
+
+  // A crash (no clean stop) is noticed as well, before the sender comes back.
+  tool = startTool(name, "40x20");
+  ASSERT_GT(updateUntilTrue(receiver), 0);
+  EXPECT_EQ(receiver.width, 40u);
+  ASSERT_TRUE(receiver.update(false));
+  EXPECT_TRUE(holdsPattern(receiver.texture, 40, 20));
+  tool->stop(SIGKILL);
+  EXPECT_FALSE(receiver.update(false));
+  EXPECT_FALSE(receiver.texture.isAllocated());
+
+  tool = startTool(name, "40x20");
+  ASSERT_GT(updateUntilTrue(receiver), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            connectLine(name, 32, 16) + connectLine(name, 40, 20) + connectLine(name, 40, 20));
+}
+
+TEST_F(SpoutLibReceiver, SizeChangeIsTakenOneCallLate) {
+  const std::string name = uniqueName("resize");
+  SpoutLib::Receiver receiver(name, GL_RGBA8);
+  ::testing::internal::CaptureStdout();
+  auto tool = startTool(name, "32x16", "20x40");
+  ASSERT_GT(updateUntilTrue(receiver), 0);
+  ASSERT_TRUE(receiver.update(false));
+  const GLuint oldId = receiver.texture.getTextureData().textureID;
+
+  tool->signal(SIGUSR1);
+  // Passes at the old size until the one that reports the new size; that pass still wrote
+  // (or left) the old texture, then replaced it with a new one of the new size.
+  ASSERT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(receiver.update(false));
+    if (receiver.width == 32) {
+      EXPECT_EQ(receiver.texture.getTextureData().textureID, oldId);
+      EXPECT_TRUE(holdsPattern(receiver.texture, 32, 16));
+    }
+    return receiver.width == 20;
+  }));
+  EXPECT_EQ(receiver.height, 40u);
+  EXPECT_NE(receiver.texture.getTextureData().textureID, oldId);
+  EXPECT_EQ(receiver.texture.getWidth(), 20.0f);
+  EXPECT_EQ(receiver.texture.getHeight(), 40.0f);
+  const GLuint newId = receiver.texture.getTextureData().textureID;
+  ASSERT_TRUE(receiver.update(false));
+  EXPECT_EQ(receiver.texture.getTextureData().textureID, newId);
+  EXPECT_TRUE(holdsPattern(receiver.texture, 20, 40)) << "the next pass fills the new texture";
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), connectLine(name, 32, 16)) << "a size change is no new connection";
+  EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(SpoutLibReceiver, LongNameIsCutTo255BytesAndStillConnects) {
+  const std::string full = uniqueName("long") + std::string(300, 'x');
+  const std::string cut = full.substr(0, 255);
+  SpoutLib::Receiver receiver(full, GL_RGBA8);
+  EXPECT_EQ(receiver.getName(), cut);
+  EXPECT_EQ(receiver.senderName[255], '\0');
+  ::testing::internal::CaptureStdout();
+  auto tool = startTool(full, "8x8");
+  ASSERT_GT(updateUntilTrue(receiver), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), connectLine(cut, 8, 8));
+  EXPECT_EQ(receiver.getName(), cut);
+}

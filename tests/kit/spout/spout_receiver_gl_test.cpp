@@ -1,0 +1,153 @@
+// The GL receiver: frames uploaded into real textures and read back.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SenderProcess.h"
+#include "SpoutReceiver.h"
+#include "SpoutSender.h"
+#include "SpoutTestPattern.h"
+#include "ofImage.h"
+#include "ofTexture.h"
+#include "qzGLTest.h"
+
+using spouttest::uniqueSpace;
+
+namespace {
+
+std::vector<unsigned char> pattern(unsigned int w, unsigned int h, std::uint32_t frame) {
+  std::vector<unsigned char> pixels(std::size_t(w) * h * 4);
+  spout::fillTestPattern(pixels.data(), w, h, frame);
+  return pixels;
+}
+
+std::vector<unsigned char> flipRows(const std::vector<unsigned char>& pixels, unsigned int w, unsigned int h) {
+  std::vector<unsigned char> out(pixels.size());
+  const std::size_t row = std::size_t(w) * 4;
+  for (unsigned int y = 0; y < h; ++y) std::memcpy(&out[row * y], &pixels[row * (h - 1 - y)], row);
+  return out;
+}
+
+std::vector<unsigned char> readBack(const ofTexture& texture) {
+  ofPixels pixels;
+  if (!texture.readToPixels(pixels)) return {};
+  return std::vector<unsigned char>(pixels.getData(), pixels.getData() + pixels.size());
+}
+
+}  // namespace
+
+class SpoutReceiverGL : public qzGLTest {};
+
+TEST_F(SpoutReceiverGL, UploadsTheFrameUprightOrFlippedOnBothTargets) {
+  struct Case {
+    GLenum target;
+    bool invert;
+  };
+  // An odd width catches row-alignment slips.
+  constexpr unsigned int w = 37, h = 23;
+  for (const Case c : {Case{GL_TEXTURE_RECTANGLE, false}, Case{GL_TEXTURE_RECTANGLE, true},
+                       Case{GL_TEXTURE_2D, false}, Case{GL_TEXTURE_2D, true}}) {
+    SCOPED_TRACE(std::string(c.target == GL_TEXTURE_2D ? "2D" : "rectangle") + (c.invert ? " inverted" : ""));
+    const std::string space = uniqueSpace("gl");
+    SpoutSender sender(space);
+    ASSERT_TRUE(sender.CreateSender("gl", w, h));
+    const std::vector<unsigned char> frame = pattern(w, h, 5);
+    ASSERT_TRUE(sender.SendImage(frame.data(), w, h));
+
+    SpoutReceiver receiver(space);
+    char name[256] = "gl";
+    unsigned int width = 0, height = 0;
+    ASSERT_TRUE(receiver.CreateReceiver(name, width, height));
+    ofTexture texture;
+    texture.allocate(int(width), int(height), GL_RGBA8, c.target);
+
+    // The caller's binding and unpack state come back unchanged.
+    ofTexture other;
+    other.allocate(4, 4, GL_RGBA8, c.target);
+    glBindTexture(c.target, other.getTextureData().textureID);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 3);
+    ASSERT_TRUE(receiver.ReceiveTexture(name, width, height, texture.getTextureData().textureID, c.target, c.invert));
+    GLint bound = 0, alignment = 0, rowLength = 0;
+    glGetIntegerv(c.target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &bound);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    EXPECT_EQ(GLuint(bound), other.getTextureData().textureID);
+    EXPECT_EQ(alignment, 1);
+    EXPECT_EQ(rowLength, 3);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(c.target, 0);
+
+    EXPECT_TRUE(readBack(texture) == (c.invert ? flipRows(frame, w, h) : frame));
+    EXPECT_NO_GL_ERROR();
+  }
+}
+
+TEST_F(SpoutReceiverGL, ReportsANewSizeWithoutWritingTheOldTexture) {
+  const std::string space = uniqueSpace("glsize");
+  SpoutSender sender(space);
+  ASSERT_TRUE(sender.CreateSender("sized", 8, 4));
+  const std::vector<unsigned char> first = pattern(8, 4, 1);
+  ASSERT_TRUE(sender.SendImage(first.data(), 8, 4));
+  SpoutReceiver receiver(space);
+  char name[256] = "sized";
+  unsigned int width = 0, height = 0;
+  ASSERT_TRUE(receiver.CreateReceiver(name, width, height));
+  ofTexture texture;
+  texture.allocate(8, 4, GL_RGBA8);
+  const GLuint id = texture.getTextureData().textureID;
+  const GLenum target = texture.getTextureData().textureTarget;
+  ASSERT_TRUE(receiver.ReceiveTexture(name, width, height, id, target));
+  ASSERT_EQ(readBack(texture), first);
+
+  const std::vector<unsigned char> larger = pattern(16, 2, 2);
+  ASSERT_TRUE(sender.SendImage(larger.data(), 16, 2));
+  EXPECT_TRUE(receiver.ReceiveTexture(name, width, height, id, target));
+  EXPECT_EQ(width, 16u);
+  EXPECT_EQ(height, 2u);
+  EXPECT_EQ(readBack(texture), first) << "the old texture keeps its frame";
+
+  // No texture: the size alone. An unsupported target: no write, false.
+  width = height = 0;
+  EXPECT_TRUE(receiver.ReceiveTexture(name, width, height, 0, 0));
+  EXPECT_EQ(width, 16u);
+  EXPECT_FALSE(receiver.ReceiveTexture(name, width, height, id, GL_TEXTURE_3D));
+  texture.allocate(16, 2, GL_RGBA8);
+  EXPECT_TRUE(receiver.ReceiveTexture(name, width, height, texture.getTextureData().textureID, target));
+  EXPECT_EQ(readBack(texture), larger);
+
+  sender.ReleaseSender();
+  EXPECT_FALSE(receiver.ReceiveTexture(name, width, height, texture.getTextureData().textureID, target));
+  EXPECT_FALSE(receiver.IsConnected());
+  EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(SpoutReceiverGL, EmptyNameConnectsToTheNewestSenderAndListsThem) {
+  const std::string space = uniqueSpace("glactive");
+  SpoutReceiver receiver(space);
+  char name[256] = "";
+  unsigned int width = 0, height = 0;
+  EXPECT_FALSE(receiver.CreateReceiver(name, width, height));
+  EXPECT_FALSE(receiver.IsConnected());
+
+  SpoutSender older(space), newer(space);
+  const std::string longName = std::string(255, 'n') + "cut";
+  ASSERT_TRUE(older.CreateSender("older", 4, 4));
+  ASSERT_TRUE(newer.CreateSender(longName.c_str(), 12, 6));
+  ASSERT_TRUE(receiver.CreateReceiver(name, width, height));
+  EXPECT_EQ(std::string(name), std::string(255, 'n'));
+  EXPECT_EQ(width, 12u);
+  EXPECT_EQ(height, 6u);
+  std::strcpy(name, "older");
+  ASSERT_TRUE(receiver.CreateReceiver(name, width, height, true)) << "useActive ignores the name";
+  EXPECT_EQ(std::string(name), std::string(255, 'n'));
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(receiver.SelectSenderPanel(nullptr));
+  const std::string listed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(listed, "Spout senders (2):\n  'older' 4x4\n  '" + std::string(255, 'n') + "' 12x6\n");
+}
