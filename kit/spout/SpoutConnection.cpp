@@ -21,6 +21,10 @@ constexpr int kReadTries = 16;
 
 }  // namespace
 
+int openSegmentForReading(const std::string& segmentName) {
+  return ::open(segmentPath(segmentName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
 SegmentFault readSegmentHeader(int fd, SegmentHeader& out, std::uint64_t* segmentBytes) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0)
@@ -50,7 +54,7 @@ std::vector<SenderInfo> listSenders(const std::string& space, unsigned int stale
   while (dirent* entry = readdir(dir)) {
     if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
     const std::string segment = std::string("/") + entry->d_name;
-    int fd = shm_open(segment.c_str(), O_RDONLY, 0);
+    int fd = openSegmentForReading(segment);
     if (fd < 0) continue;
     SegmentHeader header{};
     // A segment counts only under the file name its own sender name maps to.
@@ -84,7 +88,7 @@ bool Connection::openExact(const std::string& cut) {
   segmentFault = SegmentFault::None;
   openFault = OpenFault::NoSender;
   if (cut.empty()) return false;
-  int segmentFd = shm_open(segmentName(space, cut).c_str(), O_RDONLY, 0);
+  int segmentFd = openSegmentForReading(segmentName(space, cut));
   if (segmentFd < 0) return false;
   SegmentHeader copy{};
   segmentFault = readSegmentHeader(segmentFd, copy);
@@ -133,7 +137,9 @@ bool Connection::live() const { return senderLive(*shared, staleAfterMs); }
 
 bool Connection::refresh() {
   if (!isOpen()) return false;
-  // A segment cut shorter than our mapping would fault on the next read.
+  // A segment cut shorter than our mapping would fault on the next read. (Only the same user
+  // can cut it, and one who does so between this check and the read still can: a crash of
+  // the reader, never a read out of bounds.)
   struct stat st {};
   if (fstat(fd, &st) != 0 || st.st_size < 0 || std::uint64_t(st.st_size) < mapped) {
     close();

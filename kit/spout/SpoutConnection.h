@@ -96,6 +96,9 @@ private:
   SegmentFault segmentFault = SegmentFault::None;
 };
 
+// Opens a segment for reading without following a link and without blocking (a FIFO put
+// under a segment name must not stall the caller); -1 when it cannot be opened.
+int openSegmentForReading(const std::string& segmentName);
 // Reads a segment header into `out` after its fd's checks (regular file of this user not
 // writable by others). Shared by the listing, the sender's takeover check and Connection.
 SegmentFault readSegmentHeader(int fd, SegmentHeader& out, std::uint64_t* segmentBytes = nullptr);

@@ -29,7 +29,7 @@ bool sameFile(const std::string& path, int fd) {
 
 // True when a live sender holds the segment under `segment`.
 bool heldByLiveSender(const std::string& segment) {
-  int fd = shm_open(segment.c_str(), O_RDONLY, 0);
+  int fd = openSegmentForReading(segment);
   if (fd < 0) return false;
   SegmentHeader header{};
   bool held = readSegmentHeader(fd, header) == SegmentFault::None && senderLive(header, kDefaultStaleAfterMs);

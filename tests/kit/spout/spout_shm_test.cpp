@@ -196,6 +196,22 @@ TEST(SpoutConnection, RefusesHostileSegmentsWithoutReadingThem) {
     EXPECT_EQ(connection.lastFault(), c.expected);
     EXPECT_TRUE(listSenders(space).empty());
   }
+
+  // Not a plain file: a FIFO would block an open for reading, a link could point anywhere.
+  SpoutSender real(space);
+  ASSERT_TRUE(real.CreateSender("real", 8, 8));
+  const std::string fifo = segmentPath(segmentName(space, "fifo"));
+  const std::string link = segmentPath(segmentName(space, "link"));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(segmentPath(real.GetSegmentName()).c_str(), link.c_str()), 0);
+  Connection connection(space);
+  EXPECT_FALSE(connection.open("fifo"));
+  EXPECT_EQ(connection.lastFault(), SegmentFault::Owner);
+  EXPECT_FALSE(connection.open("link"));
+  ASSERT_EQ(listSenders(space).size(), 1u);
+  EXPECT_EQ(listSenders(space)[0].name, "real");
+  unlink(fifo.c_str());
+  unlink(link.c_str());
   shm_unlink(segmentName(space, "planted").c_str());
 }
 
