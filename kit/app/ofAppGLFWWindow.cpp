@@ -121,6 +121,7 @@ private:
 // --- window set-up ---
 
 ofAppGLFWWindow::~ofAppGLFWWindow() {
+    if (&ofGetCurrentGraphicsState() == &graphicsState) ofSetCurrentGraphicsState(nullptr);
     // After shutdown the process is ending and GLFW may not be called any more.
     if (window != nullptr && !processEnding) {
         if (glfwGetCurrentContext() == window) useContext(nullptr);

@@ -99,8 +99,15 @@ TEST_F(ofMainLoopTest, TheAppRunsAfterOrderZeroAndBeforeOrderTwoHundred) {
     // A key through the window's own callback: the app's ofKeyEventArgs form forwards the
     // code to keyPressed(int), before the listener at 200.
     window->injectKey(GLFW_KEY_Q, 0, GLFW_PRESS, 0);
+    // Another window's keys reach the app through its kit-default ofKeyEventArgs form.
+    auto output = makeWindow();
+    ofAddListener(output->events().keyPressed, app.get(), &ofBaseApp::keyPressed,
+                  OF_EVENT_ORDER_AFTER_APP);
+    output->injectKey(GLFW_KEY_X, 0, GLFW_PRESS, GLFW_MOD_SHIFT);
+    output->close();
     ofRunMainLoop();
-    Log expected{"app key 113", "200 key 113", "setup", "0", "update hidden", "200", "200 later"};
+    Log expected{"app key 113", "200 key 113", "app key 88", "setup", "0", "update hidden", "200",
+                 "200 later"};
     ASSERT_GE(log.size(), expected.size());
     EXPECT_EQ(Log(log.begin(), log.begin() + expected.size()), expected);
     EXPECT_EQ(app.use_count(), 1) << "the loop let go of the app";
