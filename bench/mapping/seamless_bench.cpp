@@ -1,0 +1,169 @@
+// The seamless pass on real GL (Mesa under Xvfb in CI): one render of a 1920x1080 widened region
+// with all four overlaps at 0.2 and the default keys, against a bare pass that copies the same
+// region into a frame buffer of the same size with a trivial shader. Each iteration ends with
+// glFinish, so the figures are the GPU's (llvmpipe's) work, not command submission.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "ofFbo.h"
+#include "ofGraphics.h"
+#include "ofShader.h"
+#include "ofTexture.h"
+#include "qzSeamlessUnit.h"
+#include "qzTextureSet.h"
+
+namespace {
+
+const int W = 1920, H = 1080;
+const float overlapWidth = 0.2f;
+
+// The bare pass: the texel at the interpolated texel coordinate, nothing else.
+const char* copyVertexShader = R"GLSL(#version 420 compatibility
+out vec2 _tex_uv;
+void main() {
+    _tex_uv = gl_MultiTexCoord0.xy;
+    gl_Position = gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex;
+}
+)GLSL";
+const char* copyFragmentShader = R"GLSL(#version 420 compatibility
+uniform sampler2DRect _tex;
+in vec2 _tex_uv;
+out vec4 _frag_colour;
+void main() { _frag_colour = texture(_tex, _tex_uv); }
+)GLSL";
+
+// Input, unit and bare pass, made once in the benchmark's GL context.
+struct Scene {
+    ofTexture input;
+    qzTextureSet set;
+    qzSeamlessUnit unit;
+    ofShader copy;
+    ofFbo copyTarget;
+
+    Scene() {
+        std::vector<unsigned char> pixels(static_cast<size_t>(W) * H * 4);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 % 251);
+        input.loadData(pixels.data(), W, H, GL_RGBA);
+        set.add(input);
+        // A region whose widening by 0.2 on each side covers the whole input.
+        const float width = 1.0f / (1.0f + overlapWidth);
+        unit.setROI(ofRectangle(0.5f * overlapWidth * width, 0.5f * overlapWidth * width, width, width));
+        unit.setOverlap(qzHomoOverlap(overlapWidth, overlapWidth, overlapWidth, overlapWidth));
+        unit.setTexture(set.get(0));
+        copy.setupShaderFromSource(GL_VERTEX_SHADER, copyVertexShader);
+        copy.setupShaderFromSource(GL_FRAGMENT_SHADER, copyFragmentShader);
+        copy.linkProgram();
+        ofFbo::Settings settings;
+        settings.width = static_cast<int>(unit.getTexture().getWidth());
+        settings.height = static_cast<int>(unit.getTexture().getHeight());
+        settings.internalformat = GL_RGB8;
+        copyTarget.allocate(settings);
+        // First draws compile the programs' draw-time variants; keep that out of the timing.
+        unit.render();
+        renderCopy();
+        glFinish();
+    }
+
+    void renderCopy() {
+        const ofVec2f a = unit.mapToTexture(ofVec2f(0, 0)), b = unit.mapToTexture(ofVec2f(1, 1));
+        const float x0 = a.x * W, y0 = a.y * H, x1 = b.x * W, y1 = b.y * H;
+        static const GLfloat vertices[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+        const GLfloat texCoords[] = {x0, y0, x1, y0, x1, y1, x0, y1};
+        copyTarget.begin(false);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, vertices);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+        copy.begin();
+        copy.setUniform1i("_tex", 0);
+        input.bind(0);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        input.unbind(0);
+        copy.end();
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        copyTarget.end();
+    }
+};
+
+Scene* scene = nullptr;
+
+void BM_BareCopy(benchmark::State& state) {
+    for (auto _ : state) {
+        scene->renderCopy();
+        glFinish();
+    }
+    state.counters["pixels"] = scene->copyTarget.getWidth() * scene->copyTarget.getHeight();
+}
+BENCHMARK(BM_BareCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SeamlessRender(benchmark::State& state) {
+    for (auto _ : state) {
+        scene->unit.render();
+        glFinish();
+    }
+    state.counters["pixels"] = scene->unit.getTexture().getWidth() * scene->unit.getTexture().getHeight();
+}
+BENCHMARK(BM_SeamlessRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both passes in turn, so that a change in machine load hits both alike: the ratio is the
+// seamless pass's cost in bare copies (goal: at most 2).
+void BM_SeamlessOverBareCopy(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    double seamless = 0, bare = 0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        scene->unit.render();
+        glFinish();
+        const auto t1 = clock::now();
+        scene->renderCopy();
+        glFinish();
+        const auto t2 = clock::now();
+        seamless += std::chrono::duration<double>(t1 - t0).count();
+        bare += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = bare > 0 ? seamless / bare : 0;
+}
+BENCHMARK(BM_SeamlessOverBareCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "seamless_bench: no display for a GL context\n");
+        return 1;
+    }
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(64, 64, "seamless_bench", nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "seamless_bench: no GL context\n");
+        glfwTerminate();
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE;
+    glewInit();
+    ofSetGLContextQuery([]() -> const void* { return glfwGetCurrentContext(); });
+    {
+        Scene made;
+        scene = &made;
+        std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        benchmark::RunSpecifiedBenchmarks();
+        scene = nullptr;
+    }
+    benchmark::Shutdown();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}
