@@ -164,6 +164,30 @@ TEST_F(ofMainLoopTest, EachPassMakesTheWindowCurrentWithItsContext) {
     b->close();
 }
 
+TEST_F(ofMainLoopTest, DrawStartsClearedWithTheWindowsPixelsYDown) {
+    auto window = makeWindow(64, 48);
+    struct Painter {
+        std::vector<qzgltest::RGBA> seen;
+        void onDraw(ofEventArgs&) {
+            seen.push_back(qzgltest::windowPixel(5, 5));  // cleared before the draw event
+            ofSetColor(255, 0, 0);
+            ofDrawRectangle(0, 0, 64, 10);  // the top rows of the window
+            seen.push_back(qzgltest::windowPixel(5, 5));
+            seen.push_back(qzgltest::windowPixel(5, 40));
+            seen.push_back(qzgltest::windowPixel(63, 9));
+        }
+    } painter;
+    ofAddListener(window->events().draw, &painter, &Painter::onDraw);
+    ofGetMainLoop()->pass();
+    window->close();
+    using qzgltest::RGBA;
+    ASSERT_EQ(painter.seen.size(), 4u);
+    EXPECT_EQ(painter.seen[0], (RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(painter.seen[1], (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(painter.seen[2], (RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(painter.seen[3], (RGBA{255, 0, 0, 255}));
+}
+
 TEST_F(ofMainLoopTest, TexturesAreSharedBetweenWindowsAndOutliveThem) {
     ofGLFWWindowSettings s;
     s.width = s.height = 16;
