@@ -11,6 +11,7 @@
 // the same path as real input): tests drive keys and the mouse through them.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ofAppBaseWindow.h"
@@ -65,8 +66,8 @@ public:
     //! Viewport, screen matrices and cleared back buffer for a draw pass.
     void beginDraw();
     void swapBuffers();
-    //! Whether setup has been raised on this window.
-    bool setupDone = false;
+    //! True at the first call only: the loop raises the window's setup event then.
+    bool takeFirstSetup() { return !std::exchange(setupDone, true); }
     GLFWwindow* getGLFWWindow() { return window; }
     ofGraphicsState& getGraphicsState() { return graphicsState; }
 
@@ -94,6 +95,7 @@ private:
     ofGraphicsState graphicsState;
     ofGLFWWindowSettings settings;
     bool shown = false;
+    bool setupDone = false;
     bool closeRequested = false;
     bool fullscreen = false;
     bool multiDisplayFullscreen = false;

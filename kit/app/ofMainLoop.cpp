@@ -88,10 +88,7 @@ bool ofMainLoop::pass() {
         if (w->isClosed()) continue;
         setCurrentWindow(w);
         w->makeCurrent();
-        if (!w->setupDone) {
-            w->setupDone = true;
-            w->events().notifySetup();
-        }
+        if (w->takeFirstSetup()) w->events().notifySetup();
         if (w->isClosed()) continue;
         w->events().notifyUpdate();
         if (w->isClosed()) continue;
