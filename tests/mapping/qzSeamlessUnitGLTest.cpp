@@ -206,6 +206,25 @@ template <class Expected>
     return result;
 }
 
+// The unit's frame buffer after one pass over `input`.
+ofPixels renderedPass(const Pass& s, const ofTexture& input) {
+    qzTextureSet set;
+    set.add(input);
+    qzSeamlessUnit unit;
+    configure(unit, set.get(0), s);
+    unit.render();
+    return readBack(unit.getTexture());
+}
+
+// A pass over flat white: every pixel is 255 x its gain.
+::testing::AssertionResult showsGains(const ofPixels& out, const Pass& s) {
+    const int w = out.getWidth(), h = out.getHeight();
+    return everyPixel(out, [&](int x, int y) {
+        const int g = static_cast<int>(std::lround(255 * expectedGain(s, x, y, w, h)));
+        return RGBA{g, g, g, 255};
+    }, 2);
+}
+
 class SeamlessUnitGL : public qzGLTest {};
 
 } // namespace
@@ -260,28 +279,14 @@ TEST_F(SeamlessUnitGL, GainFollowsEachBandsKeyRamp) {
     };
     for (const Pass& s : cases) {
         SCOPED_TRACE(describe(s));
-        qzTextureSet set;
-        set.add(whiteInput(s.inputWidth, s.inputHeight));
-        qzSeamlessUnit unit;
-        configure(unit, set.get(0), s);
-        unit.render();
-        const ofPixels out = readBack(unit.getTexture());
-        const int w = out.getWidth(), h = out.getHeight();
-        EXPECT_TRUE(everyPixel(out, [&](int x, int y) {
-            const int g = static_cast<int>(std::lround(255 * expectedGain(s, x, y, w, h)));
-            return RGBA{g, g, g, 255};
-        }, 2));
+        EXPECT_TRUE(showsGains(renderedPass(s, whiteInput(s.inputWidth, s.inputHeight)), s));
     }
     EXPECT_NO_GL_ERROR();
 }
 
 TEST_F(SeamlessUnitGL, DefaultRampIsHalfAtTheRegionsEdgeAndCornersMultiply) {
-    qzTextureSet set;
-    set.add(whiteInput(1024, 768));
-    qzSeamlessUnit unit;
-    configure(unit, set.get(0), {1024, 768, {0.25f, 0.25f, 0.5f, 0.5f}, {0.25f, 0, 0.25f, 0}});
-    unit.render();
-    const ofPixels out = readBack(unit.getTexture());
+    const ofPixels out =
+        renderedPass({1024, 768, {0.25f, 0.25f, 0.5f, 0.5f}, {0.25f, 0, 0.25f, 0}}, whiteInput(1024, 768));
     ASSERT_EQ(out.getWidth(), 576);
     ASSERT_EQ(out.getHeight(), 432);
     // The left band is the frame buffer's left 128 pixels, 64 of them outside the region.
@@ -312,13 +317,9 @@ TEST_F(SeamlessUnitGL, ShaderEqualsTheLiteralLoopFormOnEveryPixel) {
     };
     for (const Pass& s : cases) {
         SCOPED_TRACE(describe(s));
-        qzTextureSet set;
-        set.add(patternInput(s.inputWidth, s.inputHeight));
-        qzSeamlessUnit unit;
-        configure(unit, set.get(0), s);
-        unit.render();
-        const ofPixels out = readBack(unit.getTexture());
-        const ofPixels want = renderReference(s, set.get(0)->getTexture(), out.getWidth(), out.getHeight());
+        const ofTexture input = patternInput(s.inputWidth, s.inputHeight);
+        const ofPixels out = renderedPass(s, input);
+        const ofPixels want = renderReference(s, input, out.getWidth(), out.getHeight());
         EXPECT_TRUE(everyPixel(out, [&](int x, int y) { return at(want, x, y); }, 1));
     }
     EXPECT_NO_GL_ERROR();
@@ -330,18 +331,9 @@ TEST_F(SeamlessUnitGL, LongKeyListsPassTheirFirstTwentyKeys) {
     for (size_t i = 0; i < longList.size(); ++i) longList[i] = (i % 3) * 0.4f + 0.1f;
     const Keys first20(longList.begin(), longList.begin() + 20);
     Pass s{400, 300, {0.2f, 0.2f, 0.6f, 0.6f}, {0.8f, 0.8f, 0.8f, 0.8f}, longList, longList, longList, longList};
-    qzTextureSet set;
-    set.add(whiteInput(s.inputWidth, s.inputHeight));
-    qzSeamlessUnit unit;
-    configure(unit, set.get(0), s);
-    unit.render();
-    const ofPixels out = readBack(unit.getTexture());
+    const ofPixels out = renderedPass(s, whiteInput(s.inputWidth, s.inputHeight));
     s.left = s.right = s.top = s.bottom = first20;
-    const int w = out.getWidth(), h = out.getHeight();
-    EXPECT_TRUE(everyPixel(out, [&](int x, int y) {
-        const int g = static_cast<int>(std::lround(255 * expectedGain(s, x, y, w, h)));
-        return RGBA{g, g, g, 255};
-    }, 2));
+    EXPECT_TRUE(showsGains(out, s));
     EXPECT_NO_GL_ERROR();
 }
 
