@@ -10,11 +10,15 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
 #include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 #include "SenderProcess.h"
 #include "SpoutConnection.h"
@@ -501,4 +505,28 @@ TEST(SpoutTool, ChangesSizeOnSignalAndReplacesACrashedSender) {
   EXPECT_EQ(connection.width(), 32u);
   tool->stop(SIGINT);
   EXPECT_FALSE(segmentExists(segmentName(space, "cam")));
+}
+
+TEST(SpoutTool, PublishesAPngAtItsOwnSize) {
+  const std::string space = uniqueSpace("png");
+  constexpr int w = 7, h = 5;
+  std::vector<unsigned char> image(w * h * 4);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 37 + 11);
+  const std::string path = "/tmp/qz-spout-" + space + ".png";
+  ASSERT_NE(stbi_write_png(path.c_str(), w, h, 4, image.data(), w * 4), 0);
+  SenderProcess tool({"--space", space, "--name", "still", "--png", path, "--size", "64x64"});
+  Connection connection(space);
+  ASSERT_TRUE(waitUntil([&] { return connection.open("still") && connection.latestFrame() > 1; }));
+  EXPECT_EQ(connection.width(), unsigned(w));
+  EXPECT_EQ(connection.height(), unsigned(h));
+  std::vector<unsigned char> got;
+  ASSERT_TRUE(connection.read([&](const unsigned char* p, unsigned int pw, unsigned int ph) {
+    got.assign(p, p + std::size_t(pw) * ph * 4);
+  }));
+  EXPECT_EQ(got, image);
+  std::remove(path.c_str());
+
+  SenderProcess missing({"--space", space, "--name", "none", "--png", path});
+  const int status = missing.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
