@@ -8,8 +8,8 @@
 
 // The text printed for a check on `line` of the addon header `header` (a file in QZ_GLSTATE_SRC).
 inline std::string error_text(const char* header, int line, const std::string& message) {
-    return std::string("Error:\nFile: ") + QZ_GLSTATE_SRC + "/" + header + "\n Line: " +
-           std::to_string(line) + "\nMessage: " + message + "\n";
+    return std::string("Error:\nFile: ") + QZ_GLSTATE_SRC + "/" + header +
+           "\n Line: " + std::to_string(line) + "\nMessage: " + message + "\n";
 }
 
 // Runs `action`, which must raise std::runtime_error with `message`; returns what it printed.

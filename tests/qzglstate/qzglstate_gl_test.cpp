@@ -2,10 +2,10 @@
 // rules of matrices and blending, nesting, misuse texts and exceptions.
 #include "qzglstate.h"
 
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include "error_capture.h"
+#include "qzGLTest.h"
 
 #include <array>
 #include <functional>
@@ -17,21 +17,11 @@ namespace {
 using Matrix = std::array<GLfloat, 16>;
 using Color = std::array<GLfloat, 4>;
 
-class GLStateTest : public testing::Test {
+class GLStateTest : public qzGLTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(glfwInit());
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        window = glfwCreateWindow(64, 64, "qzglstate", nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
-        glfwMakeContextCurrent(window);
-        ASSERT_EQ(glewInit(), GLEW_OK);
-    }
-    static void TearDownTestSuite() {
-        glfwDestroyWindow(window);
-        glfwTerminate();
-    }
     void SetUp() override {
+        qzGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
             glMatrixMode(mode);
             glLoadIdentity();
@@ -47,9 +37,11 @@ protected:
         top = qzStackMemory::instance().top();
     }
     void TearDown() override {
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        EXPECT_EQ(qzStackMemory::instance().owner_count(), owners);
-        EXPECT_EQ(qzStackMemory::instance().top(), top);
+        if (window) {
+            EXPECT_EQ(qzStackMemory::instance().owner_count(), owners);
+            EXPECT_EQ(qzStackMemory::instance().top(), top);
+        }
+        qzGLTest::TearDown();
     }
 
     static GLint integer(GLenum query) {
@@ -74,51 +66,78 @@ protected:
     }
     static float translation(GLenum query) { return matrix(query)[12]; }
 
-    static GLFWwindow* window;
     std::size_t owners = 0;
     std::uint64_t top = 0;
 };
-GLFWwindow* GLStateTest::window = nullptr;
 
 // One saved kind: how to change its state to a value, and how to read it back.
 struct Kind {
     const char* name;
     std::function<void(qzGLState&)> save;
-    std::function<void(float)> change;   // sets a state distinct for each value
-    std::function<double()> read;        // reads it back as one number
+    std::function<void(float)> change; // sets a state distinct for each value
+    std::function<double()> read;      // reads it back as one number
 };
 
 TEST_F(GLStateTest, EverySavedKindComesBackAtTheEnd) {
     const Kind kinds[] = {
         {"current colour", [](qzGLState& s) { s.push<qzGLAttributeTemplate<float, GL_CURRENT_COLOR, 4>>(); },
          [](float v) { glColor4f(v, 0.5f, 0.25f, v); },
-         [] { Color c = color(GL_CURRENT_COLOR); return c[0] + 10 * c[3] + 100 * c[1]; }},
-        {"clear colour", [](qzGLState& s) { s.push<qzGLAttributeTemplate<float, GL_COLOR_CLEAR_VALUE, 4>>(); },
+         [] {
+             Color c = color(GL_CURRENT_COLOR);
+             return c[0] + 10 * c[3] + 100 * c[1];
+         }},
+        {"clear colour",
+         [](qzGLState& s) { s.push<qzGLAttributeTemplate<float, GL_COLOR_CLEAR_VALUE, 4>>(); },
          [](float v) { glClearColor(0.25f, v, 0.5f, v); },
-         [] { Color c = color(GL_COLOR_CLEAR_VALUE); return c[1] + 10 * c[3] + 100 * c[0]; }},
-        {"matrix mode", [](qzGLState& s) { s.push<qzGLAttributeTemplate<unsigned int, GL_MATRIX_MODE, 1>>(); },
+         [] {
+             Color c = color(GL_COLOR_CLEAR_VALUE);
+             return c[1] + 10 * c[3] + 100 * c[0];
+         }},
+        {"matrix mode",
+         [](qzGLState& s) { s.push<qzGLAttributeTemplate<unsigned int, GL_MATRIX_MODE, 1>>(); },
          [](float v) { glMatrixMode(v < 0.5f ? GL_PROJECTION : GL_TEXTURE); },
          [] { return static_cast<float>(integer(GL_MATRIX_MODE)); }},
         {"model-view matrix", [](qzGLState& s) { s.push<MODELVIEW_MatrixAttribute>(); },
-         [](float v) { glMatrixMode(GL_MODELVIEW); load_translation(v); glMatrixMode(GL_PROJECTION); },
+         [](float v) {
+             glMatrixMode(GL_MODELVIEW);
+             load_translation(v);
+             glMatrixMode(GL_PROJECTION);
+         },
          [] { return translation(GL_MODELVIEW_MATRIX); }},
         {"projection matrix", [](qzGLState& s) { s.push<PROJECTION_MatrixAttribute>(); },
-         [](float v) { glMatrixMode(GL_PROJECTION); load_translation(v); glMatrixMode(GL_MODELVIEW); },
+         [](float v) {
+             glMatrixMode(GL_PROJECTION);
+             load_translation(v);
+             glMatrixMode(GL_MODELVIEW);
+         },
          [] { return translation(GL_PROJECTION_MATRIX); }},
         {"texture matrix", [](qzGLState& s) { s.push<TEXTURE_MatrixAttribute>(); },
-         [](float v) { glMatrixMode(GL_TEXTURE); load_translation(v); glMatrixMode(GL_MODELVIEW); },
+         [](float v) {
+             glMatrixMode(GL_TEXTURE);
+             load_translation(v);
+             glMatrixMode(GL_MODELVIEW);
+         },
          [] { return translation(GL_TEXTURE_MATRIX); }},
         {"blend flag", [](qzGLState& s) { s.push<SingleBooleanAttribute<GL_BLEND>>(); },
          [](float v) { v < 0.5f ? glEnable(GL_BLEND) : glDisable(GL_BLEND); },
          [] { return static_cast<float>(glIsEnabled(GL_BLEND)); }},
         {"blend equations", [](qzGLState& s) { s.push<BlendEquationAttribute>(); },
-         [](float v) { v < 0.5f ? glBlendEquationSeparate(GL_MAX, GL_MIN) : glBlendEquationSeparate(GL_MIN, GL_FUNC_SUBTRACT); },
+         [](float v) {
+             v < 0.5f ? glBlendEquationSeparate(GL_MAX, GL_MIN)
+                      : glBlendEquationSeparate(GL_MIN, GL_FUNC_SUBTRACT);
+         },
          [] { return integer(GL_BLEND_EQUATION_RGB) * 65536.0 + integer(GL_BLEND_EQUATION_ALPHA); }},
         {"blend factors", [](qzGLState& s) { s.push<BlendFuncAttribute>(); },
-         [](float v) { v < 0.5f ? glBlendFuncSeparate(GL_SRC_COLOR, GL_DST_COLOR, GL_ONE, GL_SRC_ALPHA)
-                                : glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE, GL_ZERO, GL_SRC_COLOR); },
-         [] { return ((integer(GL_BLEND_SRC_RGB) * 4096.0 + integer(GL_BLEND_DST_RGB)) * 4096.0 +
-                         integer(GL_BLEND_SRC_ALPHA)) * 4096.0 + integer(GL_BLEND_DST_ALPHA); }},
+         [](float v) {
+             v < 0.5f ? glBlendFuncSeparate(GL_SRC_COLOR, GL_DST_COLOR, GL_ONE, GL_SRC_ALPHA)
+                      : glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE, GL_ZERO, GL_SRC_COLOR);
+         },
+         [] {
+             return ((integer(GL_BLEND_SRC_RGB) * 4096.0 + integer(GL_BLEND_DST_RGB)) * 4096.0 +
+                     integer(GL_BLEND_SRC_ALPHA)) *
+                        4096.0 +
+                    integer(GL_BLEND_DST_ALPHA);
+         }},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -129,12 +148,12 @@ TEST_F(GLStateTest, EverySavedKindComesBackAtTheEnd) {
             kind.save(scope);
             kind.change(0.75f);
             ASSERT_NE(kind.read(), before);
-            kind.save(scope);   // a second unforced save reads nothing
+            kind.save(scope); // a second unforced save reads nothing
             EXPECT_EQ(scope.size(), 1u);
             kind.change(1.0f);
         }
         EXPECT_EQ(kind.read(), before);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_NO_GL_ERROR();
     }
 }
 
@@ -156,14 +175,14 @@ TEST_F(GLStateTest, UnforcedMatrixSavesOncePerKind) {
     scope.push_matrix(false);
     load_translation(2);
     scope.push_matrix(false);
-    EXPECT_EQ(scope.size(), 2u);   // mode and matrix, once each
+    EXPECT_EQ(scope.size(), 2u); // mode and matrix, once each
     scope.pop_matrix();
     EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
-    scope.push_matrix(false);   // already recorded: saves nothing
+    scope.push_matrix(false); // already recorded: saves nothing
     EXPECT_EQ(scope.size(), 1u);
-    EXPECT_EQ(printed_by_failure([&] { scope.pop_matrix(); },
-                                 "Must call push_matrix() before pop_matrix()!!!"),
-              error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
+    EXPECT_EQ(
+        printed_by_failure([&] { scope.pop_matrix(); }, "Must call push_matrix() before pop_matrix()!!!"),
+        error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
 }
 
 TEST_F(GLStateTest, ForcedMatrixSavesArePoppedNewestFirst) {
@@ -174,14 +193,14 @@ TEST_F(GLStateTest, ForcedMatrixSavesArePoppedNewestFirst) {
         load_translation(2);
         scope.push_matrix(true);
         load_translation(3);
-        EXPECT_EQ(scope.size(), 3u);   // the mode once, the matrix twice
+        EXPECT_EQ(scope.size(), 3u); // the mode once, the matrix twice
         scope.pop_matrix();
         EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 2);
         scope.pop_matrix();
         EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
         load_translation(4);
     }
-    EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 4);   // nothing left to restore
+    EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 4); // nothing left to restore
 }
 
 TEST_F(GLStateTest, ForcedSaveIsNotRecorded) {
@@ -190,11 +209,27 @@ TEST_F(GLStateTest, ForcedSaveIsNotRecorded) {
         qzGLState scope;
         scope.push_matrix(true);
         load_translation(2);
-        scope.push_matrix(false);   // saves again: the forced save was not recorded
+        scope.push_matrix(false); // saves again: the forced save was not recorded
         EXPECT_EQ(scope.size(), 3u);
         load_translation(3);
         scope.pop_matrix();
         EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 2);
+    }
+    EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
+}
+
+TEST_F(GLStateTest, MatrixPairSavesAsAForcedThenAnUnforcedSave) {
+    load_translation(1);
+    {
+        qzGLState scope;
+        scope.push_matrix_pair();
+        EXPECT_EQ(scope.size(), 3u);   // mode, forced matrix, recorded matrix
+        load_translation(2);
+        scope.push_matrix(false);   // recorded already
+        EXPECT_EQ(scope.size(), 3u);
+        scope.pop_matrix();
+        EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
+        load_translation(3);
     }
     EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);
 }
@@ -204,7 +239,7 @@ TEST_F(GLStateTest, PopMatrixLeavesThePoppedModeUntilTheEnd) {
     load_translation(5);
     {
         qzGLState scope;
-        scope.push_matrix(false);   // saves the mode (projection) and the projection matrix
+        scope.push_matrix(false); // saves the mode (projection) and the projection matrix
         glMatrixMode(GL_MODELVIEW);
         load_translation(1);
         scope.push_matrix(false);
@@ -224,15 +259,15 @@ TEST_F(GLStateTest, PopMatrixLeavesThePoppedModeUntilTheEnd) {
 TEST_F(GLStateTest, PopMatrixNeedsAMatrixLast) {
     load_translation(1);
     qzGLState scope;
-    EXPECT_EQ(printed_by_failure([&] { scope.pop_matrix(); },
-                                 "Must call push_matrix() before pop_matrix()!!!"),
-              error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
+    EXPECT_EQ(
+        printed_by_failure([&] { scope.pop_matrix(); }, "Must call push_matrix() before pop_matrix()!!!"),
+        error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
     scope.push_matrix(false);
     load_translation(2);
     scope.color(ofFloatColor(1, 0, 0, 1));
-    EXPECT_EQ(printed_by_failure([&] { scope.pop_matrix(); },
-                                 "Must call push_matrix() before pop_matrix()!!!"),
-              error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
+    EXPECT_EQ(
+        printed_by_failure([&] { scope.pop_matrix(); }, "Must call push_matrix() before pop_matrix()!!!"),
+        error_text("qzglstate.h", 220, "Must call push_matrix() before pop_matrix()!!!"));
     EXPECT_EQ(scope.size(), 3u);
     EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 2);
 }
@@ -241,9 +276,9 @@ struct BlendState {
     GLboolean enabled;
     GLint rgb_equation, alpha_equation, src_rgb, dst_rgb, src_alpha, dst_alpha;
     bool operator==(const BlendState& o) const {
-        return enabled == o.enabled && rgb_equation == o.rgb_equation &&
-               alpha_equation == o.alpha_equation && src_rgb == o.src_rgb && dst_rgb == o.dst_rgb &&
-               src_alpha == o.src_alpha && dst_alpha == o.dst_alpha;
+        return enabled == o.enabled && rgb_equation == o.rgb_equation && alpha_equation == o.alpha_equation &&
+               src_rgb == o.src_rgb && dst_rgb == o.dst_rgb && src_alpha == o.src_alpha &&
+               dst_alpha == o.dst_alpha;
     }
 };
 
@@ -272,7 +307,7 @@ TEST_F(GLStateTest, BlendModesApplyTheirTableAndComeBack) {
     initial_off.enabled = GL_FALSE;
     struct Case {
         int mode;
-        bool changes;   // enabled with the equation and factors below
+        bool changes; // enabled with the equation and factors below
         GLint equation, source, destination;
     };
     const Case cases[] = {
@@ -295,12 +330,13 @@ TEST_F(GLStateTest, BlendModesApplyTheirTableAndComeBack) {
                 EXPECT_EQ(scope.size(), 3u);
                 BlendState expected = initial;
                 if (c.changes) {
-                    expected = {GL_TRUE, c.equation, c.equation, c.source, c.destination, c.source, c.destination};
+                    expected = {GL_TRUE,       c.equation, c.equation,   c.source,
+                                c.destination, c.source,   c.destination};
                 } else if (c.mode == 0) {
                     expected.enabled = GL_FALSE;
                 }
                 EXPECT_EQ(read_blend(), expected);
-                scope.blend(1).blend(2);   // saved once: the end restores the first state
+                scope.blend(1).blend(2); // saved once: the end restores the first state
             }
             EXPECT_EQ(read_blend(), initial);
         }
@@ -354,10 +390,10 @@ TEST_F(GLStateTest, NestedScopesRestoreInnerFirstAndLockTheOuter) {
             EXPECT_EQ(printed_by_failure([&] { outer.blend(1); }, "Can't allocate other owner's memory!!!"),
                       error_text("qzstackmemory.h", 65, "Can't allocate other owner's memory!!!"));
             load_translation(3);
-            EXPECT_EQ(printed_by_failure([&] { outer.pop_matrix(); },
-                                         "Can't deallocate other owner's object!!!"),
-                      error_text("qzstackmemory.h", 85, "Can't deallocate other owner's object!!!"));
-            EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 3);   // not restored
+            EXPECT_EQ(
+                printed_by_failure([&] { outer.pop_matrix(); }, "Can't deallocate other owner's object!!!"),
+                error_text("qzstackmemory.h", 85, "Can't deallocate other owner's object!!!"));
+            EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 3); // not restored
             EXPECT_EQ(outer.size(), 3u);
         }
         EXPECT_EQ(color(GL_CURRENT_COLOR)[0], 0.5f);
@@ -407,7 +443,7 @@ TEST_F(GLStateTest, EndOfAScopeThatIsNotNewestRaises) {
     qzGLState* inner = new qzGLState;
     EXPECT_EQ(printed_by_failure([&] { delete outer; }, "The last pushed owner must be popped first!!!"),
               error_text("qzstackmemory.h", 129, "The last pushed owner must be popped first!!!"));
-    EXPECT_EQ(color(GL_CURRENT_COLOR)[0], 0.5f);   // nothing restored
+    EXPECT_EQ(color(GL_CURRENT_COLOR)[0], 0.5f); // nothing restored
     delete inner;
     EXPECT_EQ(qzStackMemory::instance().owner_count(), owners + 1);
     drop_refused_scope(top);
@@ -421,7 +457,7 @@ TEST_F(GLStateTest, ScopeThatIsNotNewestStaysQuietWhileUnwinding) {
     try {
         qzGLState outer;
         outer.color(ofFloatColor(0.5f, 0, 0, 1));
-        outlives = new qzGLState;   // still open when outer ends
+        outlives = new qzGLState; // still open when outer ends
         throw std::logic_error("draw failed");
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "draw failed");
@@ -433,4 +469,4 @@ TEST_F(GLStateTest, ScopeThatIsNotNewestStaysQuietWhileUnwinding) {
     drop_refused_scope(top);
 }
 
-}  // namespace
+} // namespace

@@ -14,31 +14,28 @@
 
 namespace {
 
-int destroyed = 0;   // objects destroyed so far
+int destroyed = 0; // objects destroyed so far
 
 struct Object {
     virtual ~Object() { ++destroyed; }
 };
 
 // A polymorphic object of exactly `Bytes` bytes.
-template <std::size_t Bytes>
-struct Sized : Object {
-    unsigned char payload[Bytes - sizeof(Object)];
-};
+template <std::size_t Bytes> struct Sized : Object { unsigned char payload[Bytes - sizeof(Object)]; };
 static_assert(sizeof(Sized<16>) == 16 && sizeof(Sized<1016>) == 1016, "test objects' sizes");
 
 struct NeverAllocated : Object {};
 
-template <class T>
-T* make(qzStackMemory& memory, const void* owner = nullptr) {
+template <class T> T* make(qzStackMemory& memory, const void* owner = nullptr) {
     return new (memory.allocate<T>(owner)) T();
 }
 
 TEST(StackMemory, PlacesObjectsInsideBlocksAndReusesThem) {
-    qzStackMemory memory(0);   // 0 gives the default block size
+    qzStackMemory memory(0); // 0 gives the default block size
     ASSERT_EQ(memory.block_size(), 1024u);
     ASSERT_EQ(memory.block_count(), 1u);
-    for (std::size_t i = 0; i < 1024; ++i) ASSERT_EQ(memory.block_data(0)[i], 0) << i;
+    for (std::size_t i = 0; i < 1024; ++i)
+        ASSERT_EQ(memory.block_data(0)[i], 0) << i;
 
     Sized<1016>* big = make<Sized<1016>>(memory);
     EXPECT_EQ(static_cast<void*>(big), memory.block_data(0));
@@ -56,7 +53,7 @@ TEST(StackMemory, PlacesObjectsInsideBlocksAndReusesThem) {
     memory.deallocate(static_cast<Object*>(small), nullptr);
     EXPECT_EQ(memory.top(), 1024u);
     EXPECT_EQ(memory.used_bytes(1), 0u);
-    memory.deallocate(static_cast<Object*>(big), nullptr);   // steps back to block 0's used end
+    memory.deallocate(static_cast<Object*>(big), nullptr); // steps back to block 0's used end
     EXPECT_EQ(memory.top(), 0u);
     EXPECT_EQ(memory.used_bytes(0), 0u);
 
@@ -73,16 +70,16 @@ TEST(StackMemory, SizesObjectsByTheirDynamicType) {
     make<Sized<16>>(memory);
     Sized<40>* newest = make<Sized<40>>(memory);
     const int before = destroyed;
-    memory.deallocate(static_cast<Object*>(newest), nullptr);   // freed through its base
+    memory.deallocate(static_cast<Object*>(newest), nullptr); // freed through its base
     EXPECT_EQ(destroyed, before + 1);
-    EXPECT_EQ(qzStackMemory::type_sizes().at(typeid(Sized<40>)), 40);
+    EXPECT_EQ(qzStackMemory::type_sizes().at(&typeid(Sized<40>)), 40);
     EXPECT_EQ(memory.top(), 16u);
 }
 
 TEST(StackMemory, OnlyTheNewestOwnerAllocatesAndFrees) {
     qzStackMemory memory;
     int scope = 0, other = 0;
-    Sized<16>* anonymous = make<Sized<16>>(memory);   // no scope open: the null owner may
+    Sized<16>* anonymous = make<Sized<16>>(memory); // no scope open: the null owner may
     memory.push_owner(&other);
     memory.push_owner(&scope);
     Sized<24>* owned = make<Sized<24>>(memory, &scope);
@@ -98,7 +95,7 @@ TEST(StackMemory, OnlyTheNewestOwnerAllocatesAndFrees) {
     EXPECT_EQ(printed_by_failure([&] { memory.deallocate(static_cast<Object*>(owned), &other); },
                                  "Can't deallocate other owner's object!!!"),
               error_text("qzstackmemory.h", 85, "Can't deallocate other owner's object!!!"));
-    EXPECT_EQ(destroyed, before);   // not destroyed
+    EXPECT_EQ(destroyed, before); // not destroyed
     EXPECT_EQ(printed_by_failure([&] { memory.check_last_owner(&other); },
                                  "The last pushed owner must be popped first!!!"),
               error_text("qzstackmemory.h", 129, "The last pushed owner must be popped first!!!"));
@@ -106,7 +103,7 @@ TEST(StackMemory, OnlyTheNewestOwnerAllocatesAndFrees) {
     EXPECT_EQ(memory.owner_count(), 3u);
 
     memory.check_last_owner(&scope);
-    memory.deallocate(static_cast<Object*>(owned), nullptr);   // anonymous frees skip the check
+    memory.deallocate(static_cast<Object*>(owned), nullptr); // anonymous frees skip the check
     memory.pop_owner();
     memory.check_last_owner(&other);
     memory.pop_owner();
@@ -117,7 +114,7 @@ TEST(StackMemory, OnlyTheNewestOwnerAllocatesAndFrees) {
 
 // Failures that only raise: nothing printed, the documented state left behind.
 TEST(StackMemory, UnprintedFailures) {
-    alignas(8) static unsigned char loose[64];   // an object living outside the allocator
+    alignas(8) static unsigned char loose[64]; // an object living outside the allocator
     struct Case {
         const char* name;
         std::function<void(qzStackMemory&)> setup;
@@ -128,11 +125,9 @@ TEST(StackMemory, UnprintedFailures) {
     };
     const Case cases[] = {
         {"object exactly one block long", [](qzStackMemory&) {},
-         [](qzStackMemory& m) { m.allocate<Sized<1024>>(nullptr); }, "obj_size > _block_size", 0,
-         0},
+         [](qzStackMemory& m) { m.allocate<Sized<1024>>(nullptr); }, "obj_size > _block_size", 0, 0},
         {"object longer than a block", [](qzStackMemory& m) { make<Sized<16>>(m); },
-         [](qzStackMemory& m) { m.allocate<Sized<1032>>(nullptr); }, "obj_size > _block_size",
-         16, 0},
+         [](qzStackMemory& m) { m.allocate<Sized<1032>>(nullptr); }, "obj_size > _block_size", 16, 0},
         {"free with nothing allocated", [](qzStackMemory&) {},
          [](qzStackMemory& m) { m.deallocate(static_cast<Object*>(new (loose) Sized<16>()), nullptr); },
          "Can't be deallocated!!!", 0, 1},
@@ -152,7 +147,7 @@ TEST(StackMemory, UnprintedFailures) {
         EXPECT_EQ(destroyed - before, c.destroyed_by_action);
     }
     // The size is registered before the block check refuses the object.
-    EXPECT_EQ(qzStackMemory::type_sizes().at(typeid(Sized<1024>)), 1024);
+    EXPECT_EQ(qzStackMemory::type_sizes().at(&typeid(Sized<1024>)), 1024);
 }
 
 TEST(StackMemory, FreeingAnUnknownTypeChangesNothing) {
@@ -173,4 +168,4 @@ TEST(StackMemory, ProcessInstanceStartsWithTheAnonymousOwner) {
     EXPECT_TRUE(memory.is_last_owner(nullptr));
 }
 
-}  // namespace
+} // namespace

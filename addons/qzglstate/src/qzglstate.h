@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
@@ -29,28 +30,23 @@ public:
 };
 
 // The GL function that sets the state read by `Query`, taking `Count` values of `Value`.
-template <class Value, GLenum Query, int Count>
-struct qzGLAttributeSetter;
-template <>
-struct qzGLAttributeSetter<float, GL_CURRENT_COLOR, 4> {
+template <class Value, GLenum Query, int Count> struct qzGLAttributeSetter;
+template <> struct qzGLAttributeSetter<float, GL_CURRENT_COLOR, 4> {
     typedef void(GLAPIENTRY* type)(GLfloat, GLfloat, GLfloat, GLfloat);
     static type get() { return &glColor4f; }
 };
-template <>
-struct qzGLAttributeSetter<float, GL_COLOR_CLEAR_VALUE, 4> {
+template <> struct qzGLAttributeSetter<float, GL_COLOR_CLEAR_VALUE, 4> {
     typedef void(GLAPIENTRY* type)(GLfloat, GLfloat, GLfloat, GLfloat);
     static type get() { return &glClearColor; }
 };
-template <>
-struct qzGLAttributeSetter<unsigned int, GL_MATRIX_MODE, 1> {
+template <> struct qzGLAttributeSetter<unsigned int, GL_MATRIX_MODE, 1> {
     typedef void(GLAPIENTRY* type)(GLenum);
     static type get() { return &glMatrixMode; }
 };
 
 // `Count` values read with glGetFloatv (float) or glGetIntegerv (unsigned int) of `Query`,
 // written back through the setter that belongs to the query.
-template <class Value, GLenum Query, int Count>
-class qzGLAttributeTemplate : public qzGLAttribute {
+template <class Value, GLenum Query, int Count> class qzGLAttributeTemplate : public qzGLAttribute {
     static_assert(std::is_same<Value, float>::value || std::is_same<Value, unsigned int>::value,
                   "values are read as floats or as integers");
 
@@ -65,16 +61,14 @@ public:
     ~qzGLAttributeTemplate() override { apply(std::make_index_sequence<Count>()); }
 
 private:
-    template <std::size_t... I>
-    void apply(std::index_sequence<I...>) const { _setter(_values[I]...); }
+    template <std::size_t... I> void apply(std::index_sequence<I...>) const { _setter(_values[I]...); }
 
-    Value _values[Count];                                               // the saved values
-    typename qzGLAttributeSetter<Value, Query, Count>::type _setter;    // writes them back
+    Value _values[Count];                                            // the saved values
+    typename qzGLAttributeSetter<Value, Query, Count>::type _setter; // writes them back
 };
 
 // A capability's enabled flag (glIsEnabled), set again with glEnable or glDisable.
-template <GLenum Capability>
-class SingleBooleanAttribute : public qzGLAttribute {
+template <GLenum Capability> class SingleBooleanAttribute : public qzGLAttribute {
 public:
     SingleBooleanAttribute() : _enabled(glIsEnabled(Capability)) {}
     ~SingleBooleanAttribute() override {
@@ -86,7 +80,7 @@ public:
     }
 
 private:
-    GLboolean _enabled;   // the flag at the save
+    GLboolean _enabled; // the flag at the save
 };
 
 // A saved 4x4 matrix, column-major; pop_matrix recognises saved matrices by this class.
@@ -101,7 +95,7 @@ protected:
     }
 
 private:
-    GLfloat _matrix[16];   // the matrix at the save
+    GLfloat _matrix[16]; // the matrix at the save
 };
 
 // The model-view matrix.
@@ -161,17 +155,19 @@ public:
 
     // Saves the state of attribute kind T, unless this scope already saved T and `force` is
     // false. A forced save is not recorded, so a later unforced one saves again.
-    template <class T>
-    void push(bool force = false) {
-        if (!force && !record(typeid(T))) return;
+    template <class T> void push(bool force = false) {
+        if (!force && !record(&typeid(T))) return;
         _attributes.reserve(_attributes.size() + 1);
         void* storage = qzStackMemory::instance().allocate<T>(this);
-        _attributes.push_back(new (storage) T());
+        _attributes.push_back(Saved{new (storage) T(), std::is_base_of<MatrixAttribute, T>::value});
     }
 
     // Saves the matrix mode (once per scope) and the matrix of the current mode (always when
     // forced, else once per scope and mode). Changes no GL state; GL_COLOR saves no matrix.
     void push_matrix(bool force);
+    // push_matrix(true) then push_matrix(false), reading the matrix mode once: the save that
+    // the container tree makes before each child it draws.
+    void push_matrix_pair();
 
     // Restores and drops the last saved attribute, which must be a matrix. Leaves the matrix
     // mode at that matrix's kind; the saved mode comes back when the scope ends.
@@ -193,33 +189,37 @@ public:
     std::size_t size() const { return _attributes.size(); }
 
 private:
-    // Enters `type` into the saved kinds; false when it was there already.
-    bool record(const std::type_info& type) {
-        std::size_t at = 0;
-        while (at < _saved_types.size() && _saved_types.begin()[at]->before(type)) ++at;
-        if (at < _saved_types.size() && *_saved_types.begin()[at] == type) return false;
-        _saved_types.insert(at, &type);
-        return true;
+    // Enters `type` into the saved kinds, ordered by address; false when it was there already.
+    bool record(const std::type_info* type);
+    // Saves the matrix of the current mode, read once from GL; with `then_unforced` the forced
+    // save is followed by an unforced one of the same kind.
+    void push_current_matrix(bool force, bool then_unforced = false);
+    template <class Matrix> void push_matrix_kind(bool force, bool then_unforced) {
+        push<Matrix>(force);
+        if (then_unforced) push<Matrix>(false);
     }
     // Frees every attribute, newest first, writing its state back.
-    void restore_all() {
-        while (!_attributes.empty()) {
-            qzStackMemory::instance().deallocate(_attributes.back(), this);
-            _attributes.pop_back();
-        }
-    }
+    void restore_all();
 
-    qzSmallList<const std::type_info*, 16> _saved_types;   // kinds saved unforced, ordered
-    qzSmallList<qzGLAttribute*, 16> _attributes;           // saved attributes, in save order
+    // Kinds saved through unforced saves, ordered by address; it never shrinks while the scope
+    // lives, not even when pop_matrix frees a matrix.
+    qzSmallList<const std::type_info*, 16> _saved_types;
+
+    // A saved attribute and whether its class is a MatrixAttribute (known at the save, so
+    // pop_matrix's type test needs no dynamic_cast per child drawn).
+    struct Saved {
+        qzGLAttribute* attribute;
+        bool matrix;
+    };
+    qzSmallList<Saved, 16> _attributes; // saved attributes, in save order
 };
 
 inline qzGLState& qzGLState::pop_matrix() {
-    const bool last_is_matrix =
-        !_attributes.empty() && dynamic_cast<MatrixAttribute*>(_attributes.back()) != nullptr;
+    const bool last_is_matrix = !_attributes.empty() && _attributes.back().matrix;
     if (!last_is_matrix) {
         QZ_GLSTATE_FAIL_AT(220, "Must call push_matrix() before pop_matrix()!!!");
     }
-    qzStackMemory::instance().deallocate(_attributes.back(), this);
+    qzStackMemory::instance().deallocate(_attributes.back().attribute, this);
     _attributes.pop_back();
     return *this;
 }
@@ -228,8 +228,7 @@ inline qzGLState& qzGLState::pop_matrix() {
 
 // A client array that the saving code is about to enable: reads nothing and disables the array
 // at the end, whatever its earlier state.
-template <GLenum Array>
-class ClientStateAttribute : public qzGLAttribute {
+template <GLenum Array> class ClientStateAttribute : public qzGLAttribute {
 public:
     ClientStateAttribute() {}
     ~ClientStateAttribute() override { glDisableClientState(Array); }
@@ -238,8 +237,7 @@ public:
 // The RGB and alpha blend equations.
 class BlendEquationAttribute : public qzGLAttribute {
 public:
-    BlendEquationAttribute()
-        : _rgb(read(GL_BLEND_EQUATION_RGB)), _alpha(read(GL_BLEND_EQUATION_ALPHA)) {}
+    BlendEquationAttribute() : _rgb(read(GL_BLEND_EQUATION_RGB)), _alpha(read(GL_BLEND_EQUATION_ALPHA)) {}
     ~BlendEquationAttribute() override { glBlendEquationSeparate(_rgb, _alpha); }
 
 private:
@@ -249,8 +247,8 @@ private:
         return static_cast<GLenum>(value);
     }
 
-    GLenum _rgb;     // RGB equation
-    GLenum _alpha;   // alpha equation
+    GLenum _rgb;   // RGB equation
+    GLenum _alpha; // alpha equation
 };
 
 // The four blend factors: source and destination RGB, source and destination alpha.
@@ -259,9 +257,7 @@ public:
     BlendFuncAttribute()
         : _src_rgb(read(GL_BLEND_SRC_RGB)), _dst_rgb(read(GL_BLEND_DST_RGB)),
           _src_alpha(read(GL_BLEND_SRC_ALPHA)), _dst_alpha(read(GL_BLEND_DST_ALPHA)) {}
-    ~BlendFuncAttribute() override {
-        glBlendFuncSeparate(_src_rgb, _dst_rgb, _src_alpha, _dst_alpha);
-    }
+    ~BlendFuncAttribute() override { glBlendFuncSeparate(_src_rgb, _dst_rgb, _src_alpha, _dst_alpha); }
 
 private:
     static GLenum read(GLenum query) {
@@ -270,21 +266,54 @@ private:
         return static_cast<GLenum>(value);
     }
 
-    GLenum _src_rgb;     // source RGB factor
-    GLenum _dst_rgb;     // destination RGB factor
-    GLenum _src_alpha;   // source alpha factor
-    GLenum _dst_alpha;   // destination alpha factor
+    GLenum _src_rgb;   // source RGB factor
+    GLenum _dst_rgb;   // destination RGB factor
+    GLenum _src_alpha; // source alpha factor
+    GLenum _dst_alpha; // destination alpha factor
 };
+
+inline bool qzGLState::record(const std::type_info* type) {
+    const std::less<const std::type_info*> before;
+    std::size_t at = 0;
+    while (at < _saved_types.size() && before(_saved_types[at], type))
+        ++at;
+    if (at < _saved_types.size() && _saved_types[at] == type) return false;
+    _saved_types.insert(at, type);
+    return true;
+}
+
+inline void qzGLState::restore_all() {
+    while (!_attributes.empty()) {
+        qzStackMemory::instance().deallocate(_attributes.back().attribute, this);
+        _attributes.pop_back();
+    }
+}
 
 inline void qzGLState::push_matrix(bool force) {
     push<qzGLAttributeTemplate<unsigned int, GL_MATRIX_MODE, 1>>();
+    push_current_matrix(force);
+}
+
+inline void qzGLState::push_matrix_pair() {
+    push<qzGLAttributeTemplate<unsigned int, GL_MATRIX_MODE, 1>>();
+    push_current_matrix(true, true);
+}
+
+inline void qzGLState::push_current_matrix(bool force, bool then_unforced) {
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     switch (mode) {
-        case GL_MODELVIEW: push<MODELVIEW_MatrixAttribute>(force); break;
-        case GL_PROJECTION: push<PROJECTION_MatrixAttribute>(force); break;
-        case GL_TEXTURE: push<TEXTURE_MatrixAttribute>(force); break;
-        default: break;   // GL_COLOR: only the mode is saved
+    case GL_MODELVIEW:
+        push_matrix_kind<MODELVIEW_MatrixAttribute>(force, then_unforced);
+        break;
+    case GL_PROJECTION:
+        push_matrix_kind<PROJECTION_MatrixAttribute>(force, then_unforced);
+        break;
+    case GL_TEXTURE:
+        push_matrix_kind<TEXTURE_MatrixAttribute>(force, then_unforced);
+        break;
+    default:
+        break; // GL_COLOR: only the mode is saved
     }
 }
 
@@ -292,13 +321,15 @@ inline qzGLState& qzGLState::blend(int mode) {
     push<SingleBooleanAttribute<GL_BLEND>>();
     push<BlendEquationAttribute>();
     push<BlendFuncAttribute>();
-    struct Mode { GLenum equation, source, destination; };
+    struct Mode {
+        GLenum equation, source, destination;
+    };
     static const Mode modes[] = {
-        {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},        // 1 alpha
-        {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                        // 2 add
-        {GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE},           // 3 subtract
-        {GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},                       // 4 multiply
-        {GL_FUNC_ADD, GL_ONE_MINUS_DST_COLOR, GL_ONE},              // 5 screen
+        {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, // 1 alpha
+        {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                 // 2 add
+        {GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE},    // 3 subtract
+        {GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},                // 4 multiply
+        {GL_FUNC_ADD, GL_ONE_MINUS_DST_COLOR, GL_ONE},       // 5 screen
     };
     if (mode == 0) {
         glDisable(GL_BLEND);

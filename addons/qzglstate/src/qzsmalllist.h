@@ -8,24 +8,23 @@
 #include <memory>
 #include <type_traits>
 
-template <class T, std::size_t N>
-class qzSmallList {
+template <class T, std::size_t N> class qzSmallList {
     static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
     static_assert(N > 0, "needs inline room");
 
 public:
     qzSmallList() = default;
-    qzSmallList(const qzSmallList&) = delete;             // holds a pointer into itself
+    qzSmallList(const qzSmallList&) = delete; // holds a pointer into itself
     qzSmallList& operator=(const qzSmallList&) = delete;
 
-    std::size_t size() const { return _size; }             // number of elements
-    bool empty() const { return _size == 0; }              // whether there is none
-    T* begin() { return _data; }                           // first element
-    T* end() { return _data + _size; }                     // one past the last element
+    std::size_t size() const { return _size; } // number of elements
+    bool empty() const { return _size == 0; }  // whether there is none
+    T* begin() { return _data; }               // first element
+    T* end() { return _data + _size; }         // one past the last element
     const T* begin() const { return _data; }
     const T* end() const { return _data + _size; }
-    T& back() { return _data[_size - 1]; }                 // last element; not on an empty list
-    T& operator[](std::size_t i) { return _data[i]; }      // element i, unchecked
+    T& back() { return _data[_size - 1]; }            // last element; not on an empty list
+    T& operator[](std::size_t i) { return _data[i]; } // element i, unchecked
 
     // Makes room for `count` elements, so the next insertions cannot fail.
     void reserve(std::size_t count) {
@@ -56,9 +55,9 @@ public:
     void pop_back() { --_size; }
 
 private:
-    T _local[N];                       // inline room, used until it overflows
-    std::unique_ptr<T[]> _heap;        // room after an overflow
-    T* _data = _local;                 // the room in use
-    std::size_t _capacity = N;         // elements that fit in the room in use
-    std::size_t _size = 0;             // elements stored
+    T _local[N];                // inline room, used until it overflows
+    std::unique_ptr<T[]> _heap; // room after an overflow
+    T* _data = _local;          // the room in use
+    std::size_t _capacity = N;  // elements that fit in the room in use
+    std::size_t _size = 0;      // elements stored
 };

@@ -17,7 +17,6 @@
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
-#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -29,10 +28,10 @@
 }
 
 // Reports a failed check written on line `expected_line`; refuses to build if it moved.
-#define QZ_GLSTATE_FAIL_AT(expected_line, message)                                            \
-    do {                                                                                      \
-        static_assert(__LINE__ == (expected_line), "a reported check moved off its line");    \
-        qz_glstate_fail(__FILE__, __LINE__, message);                                         \
+#define QZ_GLSTATE_FAIL_AT(expected_line, message)                                                           \
+    do {                                                                                                     \
+        static_assert(__LINE__ == (expected_line), "a reported check moved off its line");                   \
+        qz_glstate_fail(__FILE__, __LINE__, message);                                                        \
     } while (false)
 
 class qzStackMemory {
@@ -51,24 +50,25 @@ public:
         return memory;
     }
 
-    // Object size by type identity, shared by every allocator, made on first use.
-    static std::map<std::type_index, std::int32_t>& type_sizes() {
-        static std::map<std::type_index, std::int32_t> sizes;
+    // Object size by type identity (the type's std::type_info, compared by address: one per
+    // type in the program, and no string comparisons per frame), made on first use.
+    static std::map<const std::type_info*, std::int32_t>& type_sizes() {
+        static std::map<const std::type_info*, std::int32_t> sizes;
         return sizes;
     }
 
     // Storage for one T at the top (not cleared: a reused block keeps the bytes of its earlier
-    // objects); the caller constructs the T in it.
-    template <class T>
-    void* allocate(const void* owner) {
+    // objects); the caller constructs the T in it. Only the newest owner may allocate, the null
+    // owner included.
+    template <class T> void* allocate(const void* owner) {
         static_assert(alignof(T) <= 8, "objects are packed at 8-byte steps");
         if (!is_last_owner(owner)) QZ_GLSTATE_FAIL_AT(65, "Can't allocate other owner's memory!!!");
         register_size<T>();
         if (needs_next_block(sizeof(T))) next_block(sizeof(T));
-        unsigned char* storage = _blocks[_top / _block_size].get() + _top % _block_size;
+        const std::uint64_t block = _top / _block_size, at = _top - block * _block_size;
         _top += sizeof(T);
-        _used_bytes[_top / _block_size] = _top % _block_size;
-        return storage;
+        _used_bytes[block] = at + sizeof(T); // the object ends before its block does
+        return _blocks[block].get() + at;
     }
 
     // Destroys the newest object through its virtual destructor and gives its storage back;
@@ -76,25 +76,26 @@ public:
     // compared, the top moves back by the size of the object's dynamic type. That type must have
     // gone through allocate, else the size lookup's std::out_of_range leaves before anything
     // changes. Freeing with nothing allocated, or more than the top block holds, raises after
-    // the object has been destroyed.
-    template <class Base>
-    void deallocate(Base* object, const void* owner) {
+    // the object has been destroyed (nothing is rolled back: the store trusts last-in first-out
+    // use).
+    template <class Base> void deallocate(Base* object, const void* owner) {
         static_assert(std::is_polymorphic<Base>::value, "objects are sized by dynamic type");
         const bool foreign_owner = owner != nullptr && !is_last_owner(owner);
         if (foreign_owner) {
             QZ_GLSTATE_FAIL_AT(85, "Can't deallocate other owner's object!!!");
         }
-        const std::uint64_t size =
-            static_cast<std::uint64_t>(type_sizes().at(std::type_index(typeid(*object))));
+        const std::uint64_t size = static_cast<std::uint64_t>(type_sizes().at(&typeid(*object)));
         object->~Base();
         if (_top == 0) throw std::runtime_error("Can't be deallocated!!!");
-        if (_top % _block_size == 0) {
-            const std::uint64_t k = _top / _block_size;
-            _top = (k - 1) * _block_size + _used_bytes[k - 1];
+        std::uint64_t block = _top / _block_size, at = _top - block * _block_size;
+        if (at == 0) { // at a block's start: step back to the end of the previous one's use
+            --block;
+            at = _used_bytes[block];
+            _top = block * _block_size + at;
         }
-        if (_top % _block_size < size) throw std::runtime_error("Can't be deallocated!!!");
+        if (at < size) throw std::runtime_error("Can't be deallocated!!!");
         _top -= size;
-        _used_bytes[_top / _block_size] -= size;
+        _used_bytes[block] -= size;
     }
 
     // Makes `owner` the newest owner.
@@ -103,16 +104,16 @@ public:
     // Whether `owner` is the newest owner (the check behind the three owner errors).
     bool is_last_owner(const void* owner) const { return _owners.back() == owner; }
 
-    // Records sizeof(T) as the size of T's objects.
-    template <class T>
-    static void register_size() {
-        type_sizes()[std::type_index(typeid(T))] = static_cast<std::int32_t>(sizeof(T));
+    // Records sizeof(T) as the size of T's objects; allocate does this every time, so the map
+    // knows every type that was ever allocated.
+    template <class T> static void register_size() {
+        type_sizes()[&typeid(T)] = static_cast<std::int32_t>(sizeof(T));
     }
 
     // Whether an object of `size` bytes would reach or cross the end of the top block.
     bool needs_next_block(std::uint64_t size) const {
         if (size >= _block_size) throw std::runtime_error("obj_size > _block_size");
-        return (_top + size) / _block_size > _top / _block_size;
+        return _top % _block_size + size >= _block_size; // (top + size) / b > top / b
     }
 
     // Moves the top to the start of the next block, appending it unless an earlier, deeper use
@@ -125,9 +126,7 @@ public:
 
     // Raises unless `owner` is the newest owner.
     void check_last_owner(const void* owner) const {
-        if (!is_last_owner(owner)) {
-            QZ_GLSTATE_FAIL_AT(129, "The last pushed owner must be popped first!!!");
-        }
+        if (!is_last_owner(owner)) QZ_GLSTATE_FAIL_AT(129, "The last pushed owner must be popped first!!!");
     }
 
     // Takes the newest owner off the stack; only after check_last_owner passed for it.
@@ -143,13 +142,13 @@ public:
 
 private:
     void append_block() {
-        _blocks.push_back(std::make_unique<unsigned char[]>(_block_size));  // zero-filled
+        _blocks.push_back(std::make_unique<unsigned char[]>(_block_size)); // zero-filled
         _used_bytes.push_back(0);
     }
 
-    std::uint64_t _block_size;                          // bytes per block
-    std::vector<std::unique_ptr<unsigned char[]>> _blocks;  // only appended while alive
-    std::vector<std::uint64_t> _used_bytes;             // per block: end of its last live object
-    std::uint64_t _top;                                 // running top offset over all blocks
-    std::vector<const void*> _owners;                   // owner stack, newest last; [0] is null
+    std::uint64_t _block_size;                             // bytes per block
+    std::vector<std::unique_ptr<unsigned char[]>> _blocks; // only appended while alive
+    std::vector<std::uint64_t> _used_bytes;                // per block: end of its last live object
+    std::uint64_t _top;                                    // running top offset over all blocks
+    std::vector<const void*> _owners;                      // owner stack, newest last; [0] is null
 };
