@@ -38,7 +38,8 @@ protected:
         root.add(list);
         list->minimize();
         gain.set("gain", 0.5f, 0, 1);
-        root.add(new ofxSlider<float>(gain, 200, 18));
+        slider = std::make_unique<ofxSlider<float>>(gain, 200, 18);
+        root.add(slider.get());
         show(&root);
         frame();
     }
@@ -59,6 +60,7 @@ protected:
 
     ofParameter<ofxEnum<TestBorder>> border{"Border", ofxEnum<TestBorder>(ALL_BORDER)};
     ofParameter<float> gain;
+    std::unique_ptr<ofxSlider<float>> slider;
     ofxGuiGroup root;
     ListProbe* list = nullptr;
     OpenedCounter opened;
