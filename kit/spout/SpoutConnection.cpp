@@ -88,7 +88,8 @@ bool Connection::openExact(const std::string& cut) {
   segmentFault = SegmentFault::None;
   openFault = OpenFault::NoSender;
   if (cut.empty()) return false;
-  int segmentFd = openSegmentForReading(segmentName(space, cut));
+  const std::string segment = segmentName(space, cut);
+  int segmentFd = openSegmentForReading(segment);
   if (segmentFd < 0) return false;
   SegmentHeader copy{};
   segmentFault = readSegmentHeader(segmentFd, copy);
@@ -120,6 +121,7 @@ bool Connection::openExact(const std::string& cut) {
   inode = st.st_ino;
   fd = segmentFd;
   senderName = cut;
+  segmentFile = segmentPath(segment);
   openFault = OpenFault::None;
   return true;
 }
@@ -146,7 +148,7 @@ bool Connection::refresh() {
     return false;
   }
   struct stat named {};
-  const bool unlinked = stat(segmentPath(segmentName(space, senderName)).c_str(), &named) != 0;
+  const bool unlinked = stat(segmentFile.c_str(), &named) != 0;
   if (unlinked) {
     close();
     return false;

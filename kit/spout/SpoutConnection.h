@@ -85,6 +85,7 @@ private:
 
   std::string space;                  // space of the segment names
   std::string senderName;             // connected name
+  std::string segmentFile;            // its segment's path, to notice an unlink or a successor
   SegmentHeader header{};             // checked private copy: the only geometry used
   const SegmentHeader* shared = nullptr;  // the header in the mapping, for the changing fields
   const unsigned char* base = nullptr;    // mapping, null when closed
