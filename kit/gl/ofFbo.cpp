@@ -72,6 +72,10 @@ void ofFbo::allocate(const Settings& s) {
         ofLogError("ofFbo") << "allocate(): size " << s.width << "x" << s.height << " is empty";
         return;
     }
+    if (!ofIsGLContextCurrent()) {
+        ofLogError("ofFbo") << "allocate(): no GL context is current";
+        return;
+    }
     if (s.numSamples > 0) {
         ofLogWarning("ofFbo") << "allocate(): multisampling is not supported; using 1 sample";
     }

@@ -38,6 +38,10 @@ ofShader::~ofShader() { unload(); }
 
 bool ofShader::setupShaderFromSource(GLenum type, const std::string& source,
                                      const std::string& /*sourceDirectoryPath*/) {
+    if (!ofIsGLContextCurrent()) {
+        ofLogError("ofShader") << "setupShaderFromSource(): no GL context is current";
+        return false;
+    }
     if (program == 0) program = glCreateProgram();
     auto old = stages.find(type);
     if (old != stages.end()) {

@@ -121,6 +121,10 @@ void ofTexture::allocate(int width, int height, int internalFormat, GLenum targe
         ofLogError("ofTexture") << "allocate(): size " << width << "x" << height << " is empty";
         return;
     }
+    if (!ofIsGLContextCurrent()) {
+        ofLogError("ofTexture") << "allocate(): no GL context is current";
+        return;
+    }
     GLuint id = 0;
     glGenTextures(1, &id);
     name = std::make_shared<Name>(id);

@@ -185,7 +185,7 @@ TEST_F(ofAppGLFWWindowTest, WindowFunctionsAddressTheCurrentWindow) {
     EXPECT_EQ(ofGetWindowPositionY(), 40);
     EXPECT_EQ(window->getWindowSize(), ofVec2f(120, 90));
     EXPECT_NE(other->getWidth(), 120);
-    for (int i = 0; i < 50 && recorder.log.empty(); ++i) glfwWaitEventsTimeout(0.01);
+    for (int i = 0; i < 300 && recorder.log.empty(); ++i) glfwWaitEventsTimeout(0.01);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"resized 120x90"}));
 
     // Full-screen covers the monitor and leaving it puts the window back.

@@ -9,6 +9,7 @@
 #include "ofFileUtils.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
+#include "ofShader.h"
 #include "ofTexture.h"
 #include "qzGLTest.h"
 
@@ -186,4 +187,22 @@ TEST_F(ofImageTest, AllocatedPixelsReachTheTextureOnUpdate) {
     image.getTexture().setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
     expectQuadrantsDrawn([&] { image.draw(10, 10, 20, 20); });
     EXPECT_NO_GL_ERROR();
+}
+
+TEST(ofTextureWithoutContext, ResourcesLogAndStayEmptyInsteadOfCallingGL) {
+    // Once a window existed in this process its shared context stays current.
+    if (ofIsGLContextCurrent()) GTEST_SKIP() << "a context is current (run this test alone)";
+    ofTexture texture;
+    ofFbo fbo;
+    ofShader shader;
+    testing::internal::CaptureStderr();
+    texture.allocate(4, 4, GL_RGBA8);
+    fbo.allocate(4, 4, GL_RGBA8);
+    EXPECT_FALSE(shader.setupShaderFromSource(GL_VERTEX_SHADER, "void main() {}"));
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(texture.isAllocated());
+    EXPECT_FALSE(fbo.isAllocated());
+    fbo.begin();
+    fbo.end();
+    texture.draw(0, 0);
 }
