@@ -175,6 +175,11 @@ TEST_F(PanelTest, IconStencilsAndTheirBoxes) {
     EXPECT_EQ(p.getLoadBox(), ofRectangle(10 + 200 - (2 * w + 5 + 4), 10 + 9 - 4.5f, w, 9));
     EXPECT_EQ(p.getSaveBox(), ofRectangle(10 + 200 - (2 * w + 5 + 4) + w + 5, 10 + 9 - 4.5f, w, 9));
 
+    // The header background is the header colour at alpha 180 over what lies below.
+    const ofColor below = pixel(700, 500), header = p.getHeaderBackgroundColor(), seen = pixel(10 + 160, 10 + 5);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(seen[c], (header[c] * 180 + below[c] * 75) / 255.0, 2) << "channel " << c;
+
     // On screen, nearest filtering: a set stencil pixel is white, a clear one shows the header.
     const ofRectangle box = p.getSaveBox();
     const float sx = box.width / 9, sy = box.height / 8;
