@@ -1,6 +1,7 @@
 // The last-in first-out allocator: placement across blocks, block reuse, the owner stack and
 // the exact error texts.
 #include "qzstackmemory.h"
+#include "qzsmalllist.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +168,30 @@ TEST(StackMemory, ProcessInstanceStartsWithTheAnonymousOwner) {
     EXPECT_EQ(memory.block_size(), 1024u);
     EXPECT_EQ(memory.owner_count(), 1u);
     EXPECT_TRUE(memory.is_last_owner(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SmallList, KeepsOrderPastItsInlineRoom) {
+    qzSmallList<int, 4> list;
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i * 7) % (list.size() + 1);
+        list.insert(at, i);
+        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), i);
+        list.push_back(-i);
+        expected.push_back(-i);
+    }
+    while (list.size() > 3) {
+        list.pop_back();
+        expected.pop_back();
+    }
+    list.push_back(99);
+    expected.push_back(99);
+    EXPECT_EQ(std::vector<int>(list.begin(), list.end()), expected);
+    EXPECT_EQ(list.back(), 99);
 }
 
 } // namespace

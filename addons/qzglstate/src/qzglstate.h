@@ -226,6 +226,13 @@ inline qzGLState& qzGLState::pop_matrix() {
 
 // The remaining attribute kinds: client arrays and blending.
 
+// A GL enum state read with glGetIntegerv.
+inline GLenum qzGLReadEnum(GLenum query) {
+    GLint value = 0;
+    glGetIntegerv(query, &value);
+    return static_cast<GLenum>(value);
+}
+
 // A client array that the saving code is about to enable: reads nothing and disables the array
 // at the end, whatever its earlier state.
 template <GLenum Array> class ClientStateAttribute : public qzGLAttribute {
@@ -237,16 +244,11 @@ public:
 // The RGB and alpha blend equations.
 class BlendEquationAttribute : public qzGLAttribute {
 public:
-    BlendEquationAttribute() : _rgb(read(GL_BLEND_EQUATION_RGB)), _alpha(read(GL_BLEND_EQUATION_ALPHA)) {}
+    BlendEquationAttribute()
+        : _rgb(qzGLReadEnum(GL_BLEND_EQUATION_RGB)), _alpha(qzGLReadEnum(GL_BLEND_EQUATION_ALPHA)) {}
     ~BlendEquationAttribute() override { glBlendEquationSeparate(_rgb, _alpha); }
 
 private:
-    static GLenum read(GLenum query) {
-        GLint value = 0;
-        glGetIntegerv(query, &value);
-        return static_cast<GLenum>(value);
-    }
-
     GLenum _rgb;   // RGB equation
     GLenum _alpha; // alpha equation
 };
@@ -255,17 +257,11 @@ private:
 class BlendFuncAttribute : public qzGLAttribute {
 public:
     BlendFuncAttribute()
-        : _src_rgb(read(GL_BLEND_SRC_RGB)), _dst_rgb(read(GL_BLEND_DST_RGB)),
-          _src_alpha(read(GL_BLEND_SRC_ALPHA)), _dst_alpha(read(GL_BLEND_DST_ALPHA)) {}
+        : _src_rgb(qzGLReadEnum(GL_BLEND_SRC_RGB)), _dst_rgb(qzGLReadEnum(GL_BLEND_DST_RGB)),
+          _src_alpha(qzGLReadEnum(GL_BLEND_SRC_ALPHA)), _dst_alpha(qzGLReadEnum(GL_BLEND_DST_ALPHA)) {}
     ~BlendFuncAttribute() override { glBlendFuncSeparate(_src_rgb, _dst_rgb, _src_alpha, _dst_alpha); }
 
 private:
-    static GLenum read(GLenum query) {
-        GLint value = 0;
-        glGetIntegerv(query, &value);
-        return static_cast<GLenum>(value);
-    }
-
     GLenum _src_rgb;   // source RGB factor
     GLenum _dst_rgb;   // destination RGB factor
     GLenum _src_alpha; // source alpha factor
