@@ -3,6 +3,7 @@
 
 #include "ofxGuiGroup.h"
 #include "ofxQZTextInput.h"
+#include "ofUtils.h"
 
 #include <GLFW/glfw3.h>
 
@@ -174,14 +175,20 @@ TEST_F(TextInputTest, CursorBlinksInTheSecondHalfOfEveryHalfSecond) {
     clickAt(input, 190);
     // Cursor after "Name ab": w = int(7 × 7.995) = 55, at x + 4 + 55 + 1, two pixels wide.
     const int cx = int(input->getShape().x + 4 + 55 + 1), cy = int(input->getShape().y + 9);
-    bool seenOn = false, seenOff = false;
+    // A frame drawn wholly inside one half of a period shows that half's state.
+    int on = 0, off = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!(seenOn && seenOff) && std::chrono::steady_clock::now() < until) {
+    while ((on < 3 || off < 3) && std::chrono::steady_clock::now() < until) {
+        const uint64_t t0 = ofGetElapsedTimeMillis();
         frame();
-        (pixel(cx, cy) == ofColor(255) ? seenOn : seenOff) = true;
+        const uint64_t t1 = ofGetElapsedTimeMillis();
+        if (t0 / 250 != t1 / 250 || t0 % 500 == 250) continue;
+        const bool lit = pixel(cx, cy) == ofColor(255);
+        EXPECT_EQ(lit, t0 % 500 > 250) << "at " << t0 % 500 << " ms of the period";
+        ++(lit ? on : off);
     }
-    EXPECT_TRUE(seenOn);
-    EXPECT_TRUE(seenOff);
+    EXPECT_GE(on, 3);
+    EXPECT_GE(off, 3);
 }
 
 TEST_F(TextInputTest, DestroyedInputLeavesTheWindowAndTheRegistry) {
