@@ -25,7 +25,7 @@ ctest --test-dir build --output-on-failure -j "$jobs" || status=$?
 # shellcheck source=scripts/xdummy.sh
 source scripts/xdummy.sh
 if start_xdummy; then
-  ctest --test-dir build --output-on-failure -j "$jobs" -L monitors || status=$?
+  ctest --test-dir build --output-on-failure -j "$jobs" -L monitors --no-tests=error || status=$?
   stop_xdummy
 else
   echo "test: no two-monitor display; the multi-monitor tests ran on one monitor (skipped)"
