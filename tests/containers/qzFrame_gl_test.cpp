@@ -115,13 +115,15 @@ TEST_F(FrameTest, PressDragAndReleaseFollowThePressedContainer) {
     EXPECT_EQ(frame->getPressedTarget(), knob.get()); // kept after the release
 }
 
-TEST_F(FrameTest, PressOnNothingGoesToTheFrame) {
+TEST_F(FrameTest, PressOnNothingGoesToTheFrameWithItsButton) {
     show();
     moveTo(*window, 5, 7);
     log.clear();
-    press(*window);
-    release(*window);
-    EXPECT_EQ(log, (EventLog{"frame pressed (5, 7) b0", "frame released (5, 7) b0"}));
+    window->injectMouseButton(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    moveTo(*window, 6, 8);
+    window->injectMouseButton(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, 0);
+    EXPECT_EQ(log,
+              (EventLog{"frame pressed (5, 7) b1", "frame dragged (6, 8) b1", "frame released (6, 8) b1"}));
 }
 
 TEST_F(FrameTest, HoverRaisesExitedOnlyWhenLeavingOntoSomethingOutside) {
