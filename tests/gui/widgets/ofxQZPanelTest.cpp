@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
