@@ -1,6 +1,7 @@
 #include "GuiWindowTest.h"
 #include "WidgetTestSupport.h"
 
+#include "ofAppRunner.h"
 #include "ofxGuiGroup.h"
 #include "ofxQZTextInput.h"
 #include "ofUtils.h"
@@ -204,4 +205,24 @@ TEST_F(TextInputTest, DestroyedInputLeavesTheWindowAndTheRegistry) {
     EXPECT_EQ(ofxQZTextInput::instances.count(input), 0u);
     EXPECT_EQ(name.getNumListeners(), 0u);
     typeKey(GLFW_KEY_X);
+}
+
+TEST_F(TextInputTest, KeyListenerLeavesTheWindowItWasRegisteredOn) {
+    ofGLFWWindowSettings settings;
+    settings.width = 100;
+    settings.height = 100;
+    std::shared_ptr<ofAppGLFWWindow> other = ofGetMainLoop()->createWindow(settings);
+    ASSERT_TRUE(other);
+    ofParameter<std::string> name("Name", "abc");
+    const std::size_t here = window->events().keyPressed.size(), there = other->events().keyPressed.size();
+    auto input = std::make_unique<ofxQZTextInput>(name, 200, 18);
+    EXPECT_EQ(window->events().keyPressed.size(), here + 1);
+
+    // Another window is current when the input goes.
+    ofGetMainLoop()->setCurrentWindow(other);
+    input.reset();
+    ofGetMainLoop()->setCurrentWindow(window);
+    EXPECT_EQ(window->events().keyPressed.size(), here);
+    EXPECT_EQ(other->events().keyPressed.size(), there);
+    other->close();
 }

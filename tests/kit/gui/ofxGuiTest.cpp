@@ -1,6 +1,7 @@
 #include "GuiTestCounters.h"
 #include "GuiWindowTest.h"
 
+#include "ofAppRunner.h"
 #include "ofFileUtils.h"
 #include "ofImage.h"
 #include "ofxGui.h"
@@ -281,4 +282,27 @@ TEST_F(ofxGuiTest, StencilBitsBecomeOpaqueOrTransparentWhite) {
         const ofColor c = img.getColor(i % 6, i / 6);
         EXPECT_EQ(c, ofColor(255, 255, 255, set ? 255 : 0)) << "pixel " << i;
     }
+}
+
+TEST_F(ofxGuiTest, MouseListenersLeaveTheWindowTheyWereRegisteredOn) {
+    ofGLFWWindowSettings settings;
+    settings.width = 100;
+    settings.height = 100;
+    std::shared_ptr<ofAppGLFWWindow> other = ofGetMainLoop()->createWindow(settings);
+    ASSERT_TRUE(other);
+    ofParameter<bool> a("a", false);
+    const std::size_t here = window->events().mousePressed.size(), there = other->events().mousePressed.size();
+    auto toggle = std::make_unique<ofxToggle>(a, 200, 18);
+    EXPECT_EQ(window->events().mousePressed.size(), here + 1);
+
+    ofGetMainLoop()->setCurrentWindow(other);
+    toggle->unregisterMouseEvents();
+    EXPECT_EQ(window->events().mousePressed.size(), here);
+    toggle->registerMouseEvents();  // now on the other window
+    ofGetMainLoop()->setCurrentWindow(window);
+    EXPECT_EQ(other->events().mousePressed.size(), there + 1);
+    toggle.reset();
+    EXPECT_EQ(other->events().mousePressed.size(), there);
+    EXPECT_EQ(window->events().mousePressed.size(), here);
+    other->close();
 }
