@@ -50,3 +50,19 @@ TEST_F(ofMonitorTest, ABorderlessWindowLandsOnTheSecondMonitor) {
     EXPECT_EQ(output->getWindowSize(), ofVec2f(200, 100));
     output->close();
 }
+
+TEST_F(ofMonitorTest, FullscreenTakesTheMonitorUnderTheWindowsCentre) {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    if (count < 2) GTEST_SKIP() << "one monitor only";
+    int x = 0, y = 0;
+    glfwGetMonitorPos(monitors[1], &x, &y);
+    const GLFWvidmode* mode = glfwGetVideoMode(monitors[1]);
+    window->showFirstTime();
+    window->setWindowPosition(x + 10, y + 10);
+    window->setFullscreen(true);
+    EXPECT_EQ(window->getWindowSize(), ofVec2f(mode->width, mode->height));
+    EXPECT_EQ(window->getWindowPosition(), ofVec2f(x, y));
+    window->setFullscreen(false);
+    EXPECT_EQ(window->getWindowPosition(), ofVec2f(x + 10, y + 10));
+}
