@@ -116,7 +116,8 @@ void ofMainLoop::pace() {
     nextPass += interval;
     // Behind by more than a frame (a slow pass, a new rate): start the schedule again rather
     // than rushing to catch up.
-    if (nextPass < now - interval || nextPass > now + interval) nextPass = now + interval;
+    if (nextPass < now - interval) nextPass = now;
+    if (nextPass > now + interval) nextPass = now + interval;
     std::this_thread::sleep_until(nextPass);
 }
 
