@@ -208,7 +208,7 @@ void ofDrawBitmapString(const std::string& text, float x, float y, float z) {
     glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
     glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
     glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.5f);
+    glAlphaFunc(GL_GREATER, 0.0f);  // glyph texels have alpha 1, the rest 0
     const ofTexture& font = ofBitmapFont::getTexture();
     font.bind(0);
     mesh.draw();
