@@ -1,0 +1,168 @@
+#pragma once
+// A quad: one warped, edge-blended piece of the output. It owns a control-point grid, one
+// draggable handle per control point, a seamless unit that cuts and blends its region of the
+// input into a frame buffer, and the triangle mesh through which that frame buffer is warped.
+// Handle moves become control-point destinations; a corner move re-estimates the homography at
+// the next refresh; anything the mesh depends on marks it for rebuilding there.
+//
+// The quad fills its parent (the renderer), so its local coordinates are the renderer's pixels.
+// Destinations are normalised over the quad (pixel / quad size); sources over the seamless
+// unit's widened region. Its visible shape is the mesh: only handles and grid cells are hit.
+//
+// Listeners of equal order run in registration order, which the quad relies on: a handle's own
+// press handling runs before the quad's, and a corner's homography mark before its destination
+// update. Handles dropped while one of their events is being raised (a press whose focus
+// listener rebuilds the handle list) are deleted at the next refresh, never inside that event.
+#include <vector>
+
+#include "ofEvent.h"
+#include "ofVec2f.h"
+#include "qzFullContainer.h"
+#include "qzHomoCtrlRect.h"
+#include "qzHomoGrid.h"
+#include "qzHomoOverlap.h"
+#include "qzSeamlessUnit.h"
+#include "qzTextureSet.h"
+
+class qzHomoUI;
+
+//! The record of a quad's focused event.
+struct HomoUIFocusEventArgs {
+    qzHomoUI* homoUI = nullptr;   //!< the quad that was pressed
+};
+
+class qzHomoUI : public qzFullContainer {
+public:
+    //! Neighbour directions of selectNeighbourCtrlRect.
+    enum { LEFT = 0, UP = 1, RIGHT = 2, DOWN = 3 };
+
+    //! The default grid, no handles, rearranged mode on, subdivision 25 x 25; listens to its
+    //! own resized, pressed, dragged and released (order 200).
+    qzHomoUI();
+    //! Deletes every handle (also those awaiting deletion). Detach the quad first.
+    ~qzHomoUI() override;
+
+    //! Only the container's own setSize; the resize reaction is a listener.
+    void setSize(const ofVec2f& size) override;
+    //! True on a shown handle or inside a grid cell (cells tested through the handle centres).
+    bool hitTest(const ofVec2f& point) const override;
+    //! The warped frame buffer; with handles shown, the overlap guide lines and cell outlines.
+    void draw() override;
+
+    //! Takes a copy of the grid, gives its overlap to the seamless unit, rebuilds the handles
+    //! and marks the mesh.
+    void setGrid(qzHomoGrid grid);
+    qzHomoGrid getGrid() const { return grid; }
+    //! Re-lays grid and seamless unit for a new overlap; re-places or rebuilds the handles.
+    void setOverlap(const qzHomoOverlap& overlap);
+    qzSeamlessUnit& getSeamlessUnit() { return seamless; }
+    //! The seamless unit's input; re-colours the handles and marks the mesh.
+    void setTexture(qzHasTexture* texture);
+    //! Sub-quads per unit of source extent; values below 1 become 1. Marks the mesh.
+    void setTexSubdivision(int rows, int cols);
+    int getTexRows() const { return texRows; }
+    int getTexCols() const { return texCols; }
+    //! Rearranged mode: the non-corner points follow the corner homography and only corner
+    //! handles are shown. Moves no point; the next corner move applies it.
+    void setCtrlPntRearrangedByHomo(bool value);
+    bool isCtrlPntRearrangedByHomo() const { return ctrlPntRearrangedByHomo; }
+    //! Shows (attaches) the handles the mode allows, or hides all of them.
+    void setCtrlRectsVisible(bool value);
+    bool isCtrlRectsVisible() const { return ctrlRectsVisible; }
+    //! Selection: colours the handles, brings the quad to the front when on, clears the
+    //! active handle when off.
+    void setSelected(bool value);
+    bool isSelected() const { return selected; }
+    void setTextureVisible(bool value) { textureVisible = value; }
+    bool isTextureVisible() const { return textureVisible; }
+
+    //! The per-frame step: the seamless pass, the homography after a corner move, the mesh
+    //! when marked; deletes handles dropped during an event.
+    void refresh();
+    //! Drops every handle and makes one per grid point at its destination x quad size.
+    void rebuildCtrlRects();
+    //! Detaches, unlistens and deletes every handle; no handle is active afterwards.
+    void clearCtrlRects();
+    //! Appends a handle centred on `centre` (pixels) for the next grid point.
+    void addCtrlRect(ofVec2f centre);
+    //! Corner handles to the corner destinations, the homography re-estimated, and in
+    //! rearranged mode every other point re-derived from it.
+    void updateFromCtrlRects();
+    //! Doubles the inner rows (horizontal) or columns (vertical); in rearranged mode with an
+    //! overlap, the first request only leaves that mode.
+    void splitHorizontal();
+    void splitVertical();
+    //! Moves the active handle by `offset` pixels, unclamped; nothing without one.
+    void moveSelectedCtrlRect(ofVec2f offset);
+    //! Makes the neighbouring point active (LEFT, UP, RIGHT, DOWN), wrapping over the whole
+    //! point list; hidden handles included.
+    void selectNeighbourCtrlRect(int direction);
+
+    //! Rebuilds the mesh from the grid and the subdivision (see qzHomoUIMesh.cpp).
+    void buildMesh();
+    //! A pixel of the quad as a normalised input-texture position, through the homography.
+    ofVec2f mapToTexture(ofVec2f point) const;
+    //! Even-odd crossing test of p against the quadrilateral q0 q1 q2 q3.
+    static bool pointInQuad(ofVec2f p, ofVec2f q0, ofVec2f q1, ofVec2f q2, ofVec2f q3);
+
+    const std::vector<qzHomoCtrlRect*>& getCtrlRects() const { return ctrlRects; }
+    int getActiveCtrlRect() const { return activeCtrlRect; }
+    bool isMeshDirty() const { return meshDirty; }
+    bool isHomographyDirty() const { return homographyDirty; }
+    const std::vector<unsigned int>& getMeshIndices() const { return meshIndices; }
+    const std::vector<ofVec2f>& getMeshTexCoords() const { return meshTexCoords; }
+    const std::vector<ofVec2f>& getMeshVertices() const { return meshVertices; }
+
+    ofEvent<qzMouseEventArgs> texPressed;     //!< body pressed, handles hidden; x, y input 0..1
+    ofEvent<qzMouseEventArgs> texDragged;     //!< the same for a drag
+    ofEvent<qzMouseEventArgs> texReleased;    //!< the same for a release
+    ofEvent<HomoUIFocusEventArgs> focused;    //!< the quad or one of its handles was pressed
+
+private:
+    // Marks (depth) that a handle event is being handled, so handle deletions wait.
+    struct HandleEventScope;
+
+    void onCornerCtrlRectMoved(CtrlRectEventArgs& args);   // marks the homography on real moves
+    void onCtrlRectMoved(CtrlRectEventArgs& args);         // handle centre -> destination
+    void onCtrlRectPressed(qzMouseEventArgs& args);        // active handle, selection, focus
+    void onPressed(qzMouseEventArgs& args);
+    void onDragged(qzMouseEventArgs& args);
+    void onReleased(qzMouseEventArgs& args);
+    void onResized(qzResizedEventArgs& args);
+
+    // A handle centre (pixels) as a destination; a zero size component keeps the raw pixel.
+    ofVec2f toDestination(ofVec2f centre) const;
+    // Moves handle i onto destination `d` of the current size.
+    void placeCtrlRect(int i, ofVec2f d);
+    // Raises a tex event for a body mouse event.
+    void raiseTexEvent(ofEvent<qzMouseEventArgs>& event, const qzMouseEventArgs& args);
+    // Deletes the handles dropped during an event.
+    void deleteRetiredCtrlRects();
+    // The four handle centres of cell (r, c), clockwise from the top-left.
+    void cellCorners(int r, int c, ofVec2f out[4]) const;
+    // Whether the handle list matches the grid's row and column counts.
+    bool cellsUsable() const;
+    void split(bool horizontal);
+
+    bool ctrlPntRearrangedByHomo = true;    // non-corner points follow the corner homography
+    bool meshDirty = false;                 // rebuild the mesh at the next refresh
+    bool homographyDirty = false;           // a corner moved: re-estimate at the next refresh
+    bool ctrlRectsVisible = false;          // handles attached as children
+    bool selected = false;                  // the renderer's current quad
+    bool textureVisible = true;             // the warped texture is drawn
+    int activeCtrlRect = -1;                // the active handle, -1 none
+    int texRows = 25;                       // sub-quads per unit of source height, >= 1
+    int texCols = 25;                       // sub-quads per unit of source width, >= 1
+    std::vector<qzHomoCtrlRect*> ctrlRects; // owned, one per grid point, in point order
+    float ctrlRectSize = 20;                // side of a new handle, pixels
+    qzSeamlessUnit seamless;                // the edge-blend pass
+    qzColorRGB activeColor{1, 1, 0};        // active handle of the selected quad
+    qzColorRGB selectedColor{0, 1, 0};      // other handles and outlines of the selected quad
+    qzColorRGB idleColor{1, 1, 1};          // handles and outlines of other quads
+    qzHomoGrid grid;                        // control points and homography
+    std::vector<unsigned int> meshIndices;  // three per triangle
+    std::vector<ofVec2f> meshTexCoords;     // per vertex, normalised source coordinates
+    std::vector<ofVec2f> meshVertices;      // per vertex, normalised over the quad
+    std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
+    int handleEventDepth = 0;               // handle events being handled right now
+};

@@ -1,0 +1,249 @@
+// Quads on real GL: the warped picture, handles, outlines and guide lines read back from the
+// window, and the mouse through the window's own input path (window -> frame -> quad, handle).
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofAppGLFWWindow.h"
+#include "qzFrame.h"
+#include "qzGLTest.h"
+#include "qzHomoUI.h"
+#include "qzTextureSet.h"
+#include "quad_fixture.h"
+
+using qzgltest::near;
+using qzgltest::RGBA;
+
+namespace {
+
+const RGBA black{0, 0, 0, 255}, white{255, 255, 255, 255}, green{0, 255, 0, 255},
+    yellow{255, 255, 0, 255}, red{255, 0, 0, 255};
+// The input's quadrants: none of them is a handle or outline colour.
+const RGBA topLeft{0, 0, 255, 255}, topRight{0, 255, 255, 255}, bottomLeft{255, 0, 255, 255},
+    bottomRight{128, 128, 128, 255};
+
+// A grid whose inner destinations are the window's middle half.
+qzHomoGrid centredGrid(int rows, int cols, qzHomoOverlap overlap = {}) {
+    return quadtest::makeGrid(rows, cols, overlap, ofRectangle(0.25f, 0.25f, 0.5f, 0.5f));
+}
+
+// The whole back buffer, read once; y counts down from the top row.
+struct Snapshot {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+
+    static Snapshot take(int w, int h) {
+        Snapshot s;
+        s.w = w;
+        s.h = h;
+        s.px.resize(static_cast<size_t>(w) * h * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, s.px.data());
+        return s;
+    }
+    RGBA at(int x, int y) const {
+        const unsigned char* p = &px[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+        return RGBA{p[0], p[1], p[2], p[3]};
+    }
+    // Whether some pixel of the box [x0, x1] x [y0, y1] has the colour.
+    bool anyIn(int x0, int y0, int x1, int y1, const RGBA& c, int tolerance = 8) const {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (near(at(x, y), c, tolerance)) return true;
+        return false;
+    }
+};
+
+// The expected colour of one window pixel.
+struct PixelCase {
+    int x, y;
+    RGBA colour;
+};
+
+void expectPixels(const Snapshot& s, std::initializer_list<PixelCase> cases, int tolerance = 4) {
+    for (const PixelCase& c : cases) EXPECT_TRUE(near(s.at(c.x, c.y), c.colour, tolerance)) << c.x << ", " << c.y;
+}
+
+class QuadGLTest : public qzGLTest {
+protected:
+    QuadGLTest() {
+        width = 200;
+        height = 200;
+    }
+    void SetUp() override {
+        qzGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::vector<unsigned char> pixels(64 * 64 * 4);
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const RGBA& c = y < 32 ? (x < 32 ? topLeft : topRight) : (x < 32 ? bottomLeft : bottomRight);
+                unsigned char* p = &pixels[(y * 64 + x) * 4];
+                p[0] = static_cast<unsigned char>(c.r);
+                p[1] = static_cast<unsigned char>(c.g);
+                p[2] = static_cast<unsigned char>(c.b);
+                p[3] = 255;
+            }
+        }
+        input.loadData(pixels.data(), 64, 64, GL_RGBA);
+        textures.add(input);
+        frame = qzFrame::get(window);
+        quad = std::make_unique<qzHomoUI>();
+        frame->addChild(quad.get());
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->removeAll();
+            quad.reset();
+            qzFrame::remove(window);
+            delete frame;   // dropped from the registry: nothing else uses it
+        }
+        qzGLTest::TearDown();
+    }
+
+    // One frame as the renderer runs it: the quad's step, then the tree into the window.
+    Snapshot drawFrame() {
+        quad->refresh();
+        window->beginDraw();
+        frame->drawTree();
+        EXPECT_NO_GL_ERROR();
+        return Snapshot::take(width, height);
+    }
+    void showPicture(const qzHomoGrid& grid) {
+        quad->setGrid(grid);
+        quad->setTexture(textures.get(0));
+    }
+    void pointer(double x, double y) { window->injectCursorPos(x, y); }
+    void button(int action) { window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, action, 0); }
+
+    ofTexture input;
+    qzTextureSet textures;
+    qzFrame* frame = nullptr;
+    std::unique_ptr<qzHomoUI> quad;
+};
+
+}  // namespace
+
+TEST_F(QuadGLTest, IdentityMappingShowsThePictureInItsDestinationRectangle) {
+    showPicture(centredGrid(1, 1));
+    expectPixels(drawFrame(), {
+        {60, 60, topLeft},     {140, 60, topRight}, {60, 140, bottomLeft}, {140, 140, bottomRight},
+        {51, 51, topLeft},     {148, 148, bottomRight},
+        {25, 25, black},       {175, 100, black},   {100, 45, black},      {100, 152, black},
+    });
+}
+
+TEST_F(QuadGLTest, MovingACornerDestinationMovesThatCornerOfThePicture) {
+    showPicture(centredGrid(1, 1));
+    Snapshot s = drawFrame();
+    EXPECT_TRUE(near(s.at(20, 20), black));
+    quad->getCtrlRects()[0]->setPosition(0, 0);   // top-left corner to (10, 10)
+    expectPixels(drawFrame(), {
+        {20, 20, topLeft},   {14, 14, topLeft},   {45, 45, topLeft},   {140, 140, bottomRight},
+        {145, 58, topRight}, {140, 30, black},    {30, 140, black},    {155, 155, black},
+    });
+}
+
+TEST_F(QuadGLTest, HandlesAreOutlinedSquaresWithARedIndexAndCellsAreOutlined) {
+    quad->setGrid(centredGrid(1, 1));
+    quad->setTextureVisible(false);
+    quad->setCtrlRectsVisible(true);
+    quad->setSelected(true);
+    quad->selectNeighbourCtrlRect(qzHomoUI::RIGHT);   // handle 0 active
+    Snapshot s = drawFrame();
+    // Handle 0 covers 40..59 x 40..59: its 19 x 19 outline runs along columns and rows 40 and 59.
+    expectPixels(s, {
+        {45, 40, yellow}, {40, 45, yellow}, {59, 45, yellow}, {45, 59, yellow},
+        {45, 39, black},  {39, 45, black},  {60, 45, black},  {45, 60, black},
+        {145, 40, green}, {159, 45, green}, {160, 45, black},  // handle 1, green
+    }, 2);
+    EXPECT_TRUE(s.anyIn(41, 41, 58, 58, red, 16)) << "index label";
+    EXPECT_TRUE(s.anyIn(100, 49, 100, 51, green)) << "top cell edge";
+    EXPECT_TRUE(s.anyIn(49, 100, 51, 100, green)) << "left cell edge";
+    EXPECT_TRUE(s.anyIn(100, 149, 100, 151, green)) << "bottom cell edge";
+
+    quad->setSelected(false);
+    s = drawFrame();
+    EXPECT_TRUE(near(s.at(45, 40), white));
+    EXPECT_TRUE(near(s.at(145, 40), white));
+    EXPECT_TRUE(s.anyIn(100, 49, 100, 51, white));
+    EXPECT_TRUE(s.anyIn(149, 100, 151, 100, white));
+    EXPECT_TRUE(s.anyIn(141, 141, 158, 158, red, 16)) << "index label of handle 3";
+}
+
+TEST_F(QuadGLTest, OverlapGuideLinesAreWhiteAtTheInnerEndsOfTheBands) {
+    // Overlap 0.2 on every side: the bands end at 0.3 and 0.7 of the window, the widened
+    // region's outer edge (the border cells) lies at 0.2 and 0.8.
+    showPicture(centredGrid(1, 1, {0.2f, 0.2f, 0.2f, 0.2f}));
+    quad->setCtrlRectsVisible(true);
+    quad->setSelected(true);
+    const Snapshot s = drawFrame();
+    EXPECT_TRUE(s.anyIn(59, 100, 61, 100, white)) << "left";
+    EXPECT_TRUE(s.anyIn(139, 100, 141, 100, white)) << "right";
+    EXPECT_TRUE(s.anyIn(100, 59, 100, 61, white)) << "top";
+    EXPECT_TRUE(s.anyIn(100, 139, 100, 141, white)) << "bottom";
+    EXPECT_TRUE(s.anyIn(39, 100, 41, 100, green)) << "outer border cell edge";
+    EXPECT_FALSE(s.anyIn(70, 70, 130, 130, white)) << "nothing white inside the bands";
+    EXPECT_TRUE(near(s.at(80, 80), topLeft, 4));
+}
+
+TEST_F(QuadGLTest, DraggingAHandleThroughTheWindowFollowsThePointerAndStopsAtTheEdge) {
+    quad->setGrid(centredGrid(1, 1));
+    quad->setCtrlRectsVisible(true);
+    quadtest::QuadEventLog log(*quad);
+    pointer(50, 50);   // the top-left handle's centre
+    button(GLFW_PRESS);
+    EXPECT_EQ(quad->getActiveCtrlRect(), 0);
+    EXPECT_TRUE(quad->isSelected());
+    pointer(70, 60);
+    EXPECT_EQ(quad->getGrid().getPoint(0).second, ofVec2f(0.35f, 0.3f));
+    pointer(-100, -50);   // out of the window: the drag goes on, the centre stops on the edge
+    EXPECT_EQ(quad->getGrid().getPoint(0).second, ofVec2f(0, 0));
+    button(GLFW_RELEASE);
+    pointer(120, 120);   // no button: moves nothing
+    EXPECT_EQ(quad->getGrid().getPoint(0).second, ofVec2f(0, 0));
+    EXPECT_EQ(log.lines, std::vector<std::string>{"focused"});
+    const Snapshot s = drawFrame();
+    EXPECT_TRUE(s.anyIn(0, 0, 9, 9, green)) << "the handle is drawn at the corner";
+}
+
+TEST_F(QuadGLTest, APressOnAHiddenHandlesCellReachesTheQuadBody) {
+    quad->setGrid(centredGrid(2, 2));   // rearranged mode: only the corner handles are shown
+    quad->setCtrlRectsVisible(true);
+    drawFrame();
+    const ofVec2f centre = quad->getGrid().getPoint(4).second;
+    {
+        quadtest::QuadEventLog log(*quad);
+        pointer(100, 100);   // the hidden centre handle
+        button(GLFW_PRESS);
+        pointer(130, 120);
+        button(GLFW_RELEASE);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"focused"});
+        EXPECT_EQ(quad->getActiveCtrlRect(), -1);
+        EXPECT_EQ(quad->getGrid().getPoint(4).second, centre);
+    }
+    quad->setCtrlRectsVisible(false);
+    {
+        quadtest::QuadEventLog log(*quad);
+        pointer(100, 100);
+        button(GLFW_PRESS);
+        pointer(75, 125);
+        pointer(250, 100);   // off the window: still the quad's drag
+        button(GLFW_RELEASE);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"focused", "texPressed 0.500 0.500 b0",
+                                                        "texDragged 0.250 0.750 b0", "texDragged 2.000 0.500 b0",
+                                                        "texReleased 2.000 0.500 b0"}));
+    }
+    {
+        quadtest::QuadEventLog log(*quad);
+        pointer(20, 20);   // outside every cell
+        button(GLFW_PRESS);
+        button(GLFW_RELEASE);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(frame->getPressedTarget(), frame);
+    }
+}

@@ -1,0 +1,192 @@
+// The quad's mesh, hit testing and pixel-to-texture mapping (no GL).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "quad_fixture.h"
+
+using namespace quadtest;
+
+namespace {
+
+// The structural facts every mesh must satisfy: whole triangles, every index names a vertex,
+// one texture coordinate per vertex, and no vertex twice (neighbouring cells share theirs).
+void expectWellFormed(const qzHomoUI& quad, const std::string& label) {
+    const auto& vertices = quad.getMeshVertices();
+    const auto& indices = quad.getMeshIndices();
+    EXPECT_EQ(quad.getMeshTexCoords().size(), vertices.size()) << label;
+    EXPECT_EQ(indices.size() % 3, 0u) << label;
+    for (unsigned int i : indices) {
+        ASSERT_LT(i, vertices.size()) << label;
+    }
+    std::set<std::pair<float, float>> distinct;
+    for (const ofVec2f& t : quad.getMeshTexCoords()) distinct.insert({t.x, t.y});
+    EXPECT_EQ(distinct.size(), vertices.size()) << label << ": duplicated vertices";
+}
+
+void build(qzHomoUI& quad, const qzHomoGrid& grid, int texRows, int texCols) {
+    quad.setGrid(grid);
+    quad.setTexSubdivision(texRows, texCols);
+    quad.refresh();
+}
+
+}  // namespace
+
+TEST(QuadMesh, CountsFollowTheSourceExtentPerUnitOfSubdivision) {
+    struct Case {
+        const char* name;
+        qzHomoGrid grid;
+        int texRows, texCols;
+        std::size_t vertices, triangles;
+    };
+    qzHomoGrid split = makeGrid(1, 1);
+    split.subdivideRows();   // two cells of source height 0.5: 13 sub-rows each
+    const Case cases[] = {
+        {"1x1 at 25", makeGrid(1, 1), 25, 25, 676, 1250},   // 1 / 0.04f is 25 in float
+        {"1x1 at 1", makeGrid(1, 1), 1, 1, 4, 2},
+        {"1x1 at 3", makeGrid(1, 1), 3, 3, 16, 18},
+        {"split rows", split, 25, 25, 27 * 26, 1300},
+        {"left and right 0.2", makeGrid(1, 1, {0.2f, 0.2f, 0, 0}), 25, 25, 28 * 26, 27 * 25 * 2},
+        {"2x3 at 4x5", makeGrid(2, 3), 4, 5, (2 * 2 + 1) * (3 * 2 + 1), 4 * 6 * 2},
+    };
+    for (const Case& c : cases) {
+        qzHomoUI quad;
+        build(quad, c.grid, c.texRows, c.texCols);
+        EXPECT_EQ(quad.getMeshVertices().size(), c.vertices) << c.name;
+        EXPECT_EQ(quad.getMeshIndices().size(), 3 * c.triangles) << c.name;
+        expectWellFormed(quad, c.name);
+    }
+}
+
+TEST(QuadMesh, OverlapsOnEverySideGiveAWellFormedMesh) {
+    for (int n : {1, 3, 8}) {
+        qzHomoUI quad;
+        build(quad, makeGrid(n, n, {0.2f, 0.2f, 0.2f, 0.2f}), 25, 25);
+        expectWellFormed(quad, std::to_string(n));
+        EXPECT_FALSE(quad.getMeshIndices().empty());
+    }
+}
+
+TEST(QuadMesh, IdentityHomographyPutsEveryVertexOnItsTextureCoordinate) {
+    for (const qzHomoGrid& g : {makeGrid(1, 1), makeGrid(3, 2)}) {
+        qzHomoUI quad;
+        build(quad, g, 25, 25);
+        for (std::size_t i = 0; i < quad.getMeshVertices().size(); ++i)
+            ASSERT_TRUE(nearVec(quad.getMeshVertices()[i], quad.getMeshTexCoords()[i])) << i;
+    }
+}
+
+TEST(QuadMesh, CornersOfAPerspectiveQuadLandOnTheirDestinations) {
+    qzHomoGrid g = makeGrid(1, 1);
+    g.getTopLeftPoint().second = ofVec2f(0.1f, 0.2f);
+    g.getTopRightPoint().second = ofVec2f(0.8f, 0.05f);
+    g.getBottomLeftPoint().second = ofVec2f(0.0f, 0.9f);
+    g.getBottomRightPoint().second = ofVec2f(0.95f, 1.0f);
+    g.updateHomography();
+    qzHomoUI quad;
+    build(quad, g, 25, 25);
+    const auto& v = quad.getMeshVertices();
+    ASSERT_EQ(v.size(), 676u);
+    EXPECT_TRUE(nearVec(v[0], ofVec2f(0.1f, 0.2f)));
+    EXPECT_TRUE(nearVec(v[25], ofVec2f(0.8f, 0.05f)));
+    EXPECT_TRUE(nearVec(v[650], ofVec2f(0.0f, 0.9f)));
+    EXPECT_EQ(v[675], ofVec2f(0.95f, 1.0f));   // the last vertex is the destination itself
+}
+
+// Sources that are not the grid's lattice can only come from a hand-edited mapping file. Cell
+// blocks that would not fit are not meshed as given: the mesh falls back to the lattice the
+// grid's own layout gives, keeping the destinations.
+TEST(QuadMesh, GridsWhoseSourcesBreakTheLatticeAreMeshedOverTheirLayout) {
+    struct Case {
+        const char* name;
+        std::function<void(qzHomoGrid&)> edit;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"row out of line", [](qzHomoGrid& g) { g.getPoint(1, 1).first.y = 0.3f; }},
+        {"column out of line", [](qzHomoGrid& g) { g.getPoint(2, 1).first.x = 0.05f; }},
+        {"zero width", [](qzHomoGrid& g) { g.getPoint(0, 1).first.x = 0.0f; }},
+        {"negative height", [](qzHomoGrid& g) { g.getPoint(1, 0).first.y = -0.5f; }},
+        {"not a number", [nan](qzHomoGrid& g) { g.getPoint(1, 2).first = ofVec2f(nan, nan); }},
+        {"huge extent", [](qzHomoGrid& g) { g.getPoint(0, 2).first.x = 1e30f; }},
+    };
+    const qzHomoGrid lattice = makeGrid(2, 2, {0.2f, 0, 0, 0.4f});
+    qzHomoUI reference;
+    build(reference, lattice, 25, 25);
+    for (const Case& c : cases) {
+        qzHomoGrid g = lattice;
+        c.edit(g);
+        qzHomoUI quad;
+        build(quad, g, 25, 25);
+        expectWellFormed(quad, c.name);
+        ASSERT_EQ(quad.getMeshVertices().size(), reference.getMeshVertices().size()) << c.name;
+        EXPECT_EQ(quad.getMeshIndices(), reference.getMeshIndices()) << c.name;
+        EXPECT_EQ(quad.getMeshTexCoords(), reference.getMeshTexCoords()) << c.name;
+        for (std::size_t i = 0; i < quad.getMeshVertices().size(); ++i)
+            ASSERT_TRUE(nearVec(quad.getMeshVertices()[i], reference.getMeshVertices()[i])) << c.name << " " << i;
+        EXPECT_EQ(quad.getGrid().getPoint(1, 1).first, g.getPoint(1, 1).first) << "the grid itself is kept";
+    }
+}
+
+TEST(QuadMesh, ASubdivisionTooLargeToMeshLeavesTheMeshEmpty) {
+    qzHomoUI quad;
+    build(quad, makeGrid(1, 1), 100000, 100000);
+    EXPECT_TRUE(quad.getMeshVertices().empty());
+    EXPECT_TRUE(quad.getMeshIndices().empty());
+}
+
+TEST(QuadGeometry, PointInQuadIsTheEvenOddCrossingTest) {
+    const ofVec2f a(0, 0), b(10, 0), c(10, 10), d(0, 10);   // clockwise from the top-left
+    const ofVec2f arrow[] = {{0, 0}, {10, 5}, {0, 10}, {4, 5}};   // concave at (4, 5)
+    struct Case {
+        ofVec2f p;
+        bool inSquare, inArrow;
+    };
+    const Case cases[] = {
+        {{5, 5}, true, true},  {{20, 5}, false, false}, {{-1, 5}, false, false},
+        {{5, -1}, false, false}, {{2, 5}, true, false}, {{5, 4}, true, true},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(qzHomoUI::pointInQuad(k.p, a, b, c, d), k.inSquare) << k.p;
+        EXPECT_EQ(qzHomoUI::pointInQuad(k.p, arrow[0], arrow[1], arrow[2], arrow[3]), k.inArrow) << k.p;
+    }
+}
+
+TEST_F(QuadTest, HitTestAcceptsShownHandlesAndCellsOnly) {
+    quad.setGrid(makeGrid(1, 1, {}, ofRectangle(0.25f, 0.25f, 0.5f, 0.5f)));   // cell 200..600 x 150..450
+    struct Case {
+        ofVec2f p;
+        bool hidden, shown;
+    };
+    const Case cases[] = {
+        {{400, 300}, true, true},     // inside the cell
+        {{100, 100}, false, false},   // in the rectangle, outside cells and handles
+        {{195, 145}, false, true},    // on the top-left handle, outside the cell
+        {{-1, 300}, false, false},    // outside the quad's rectangle
+        {{800, 300}, false, false},
+    };
+    for (const Case& c : cases) {
+        quad.setCtrlRectsVisible(false);
+        EXPECT_EQ(quad.hitTest(c.p), c.hidden) << c.p;
+        quad.setCtrlRectsVisible(true);
+        EXPECT_EQ(quad.hitTest(c.p), c.shown) << c.p;
+    }
+}
+
+TEST_F(QuadTest, MapToTextureInvertsTheHomographyThroughTheWidenedRegion) {
+    qzHomoGrid g = makeGrid(1, 1, {0.5f, 0, 0, 0});
+    quad.setGrid(g);
+    quad.getSeamlessUnit().setROI(ofRectangle(0.2f, 0.1f, 0.6f, 0.8f));
+    quad.refresh();
+    // The widened region starts a quarter of the region's width to the left of it.
+    const qzHomoGrid grid = quad.getGrid();
+    const ofVec2f inner = grid.getTopLeftPoint().second * ofVec2f(800, 600);
+    EXPECT_TRUE(nearVec(quad.mapToTexture(inner), ofVec2f(0.2f, 0.1f)));
+    const ofVec2f br = grid.getBottomRightPoint().second * ofVec2f(800, 600);
+    EXPECT_TRUE(nearVec(quad.mapToTexture(br), ofVec2f(0.8f, 0.9f)));
+    const ofVec2f outer = grid.getPoint(0).second * ofVec2f(800, 600);
+    EXPECT_TRUE(nearVec(quad.mapToTexture(outer), ofVec2f(0.2f - 0.25f * 0.6f, 0.1f)));
+}
