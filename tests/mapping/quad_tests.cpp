@@ -158,6 +158,37 @@ TEST_F(QuadTest, ReplacingHandlesOnTheirPointsKeepsFreelyMovedPointsInRearranged
     }
 }
 
+TEST_F(QuadTest, OverlapChangesRebuildOrReplaceHandlesOnTheNewDestinations) {
+    quad.setGrid(makeGrid(1, 1, {}, ofRectangle(0.25f, 0.25f, 0.5f, 0.5f)));
+    quad.setCtrlRectsVisible(true);
+    quad.setCtrlPntRearrangedByHomo(false);
+    struct Case {
+        qzHomoOverlap overlap;
+        std::size_t handles;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {{0.2f, 0, 0, 0}, 6, true},      // a border column appears
+        {{0.3f, 0, 0, 0}, 6, false},     // same count: the handles move onto the new border
+        {{0.3f, 0, 0, 0.2f}, 9, true},
+        {{}, 4, true},
+    };
+    for (const Case& c : cases) {
+        const qzHomoCtrlRect* first = handle(0);
+        quad.refresh();
+        quad.setOverlap(c.overlap);
+        const qzHomoGrid g = quad.getGrid();
+        ASSERT_EQ(quad.getCtrlRects().size(), c.handles);
+        EXPECT_EQ(handle(0) != first, c.rebuilt);
+        EXPECT_EQ(quad.getChildren().size(), c.handles) << "all shown outside rearranged mode";
+        EXPECT_TRUE(quad.isMeshDirty());
+        EXPECT_EQ(quad.getSeamlessUnit().getOverlap().left, c.overlap.left);
+        EXPECT_EQ(quad.getSeamlessUnit().getOverlap().bottom, c.overlap.bottom);
+        for (int i = 0; i < g.getNumPoints(); ++i)
+            EXPECT_TRUE(nearVec(handle(i)->getCenter(), pixel(g.getPoint(i).second), 1e-2f)) << i;
+    }
+}
+
 TEST_F(QuadTest, NeighbourSelectionWalksAllPointsWithWrapAround) {
     quad.setGrid(makeGrid(1, 1));   // four points, stride 2
     struct Case {
