@@ -1,0 +1,129 @@
+// qzHomoRendererUI: the frame step, drawing into the output buffer, the quad list and layout.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "ofAppRunner.h"
+#include "ofGraphics.h"
+#include "qzHomoRendererUI.h"
+
+namespace {
+
+constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
+
+} // namespace
+
+int qzHomoRendererUI::frameRateReadout(float fps) {
+    const double rounded = static_cast<double>(fps) + 0.5;
+    if (std::isnan(rounded)) return 0;
+    if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(rounded);
+}
+
+void qzHomoRendererUI::refresh() {
+    currentFPS = frameRateReadout(ofGetFrameRate());
+    // A minimised window reports size 0: keep the last real rectangle.
+    if (!fullscreen && ofGetWidth() > 0 && ofGetHeight() > 0) {
+        windowRect.set(static_cast<float>(ofGetWindowPositionX()), static_cast<float>(ofGetWindowPositionY()),
+                       static_cast<float>(ofGetWidth()), static_cast<float>(ofGetHeight()));
+    }
+    if (fullscreenDirty) {
+        ofSetFullscreen(fullscreen);
+        if (fullscreen && hideCursor) {
+            ofHideCursor();
+        } else {
+            ofShowCursor();
+        }
+        fullscreenDirty = false;
+    }
+    if (texturesDirty) {
+        const int n = textures.size();
+        for (std::size_t i = 0; i < homos.size(); ++i) {
+            homos[i]->setTexture(n > 0 ? textures.get(std::min(static_cast<int>(i), n - 1)) : nullptr);
+        }
+        texturesDirty = false;
+    }
+    for (qzHomoUI* homo : homos) homo->refresh();
+}
+
+void qzHomoRendererUI::render() {
+    if (!fbo.isAllocated()) return;
+    fbo.begin(true);
+    ofClear(0, 0);
+    qzContainer::render();
+    fbo.end();
+    fbo.draw(0, 0);
+}
+
+void qzHomoRendererUI::setTextures(const qzTextureSet& newTextures) {
+    // The old wrappers die with the assignment: no quad may keep pointing at one.
+    for (qzHomoUI* homo : homos) homo->setTexture(nullptr);
+    textures = newTextures;
+    texturesDirty = true;
+}
+
+void qzHomoRendererUI::listenToHomo(qzHomoUI* homo, bool attach) {
+    if (attach) {
+        ofAddListener(homo->focused, this, &qzHomoRendererUI::onHomoFocus, kOrder);
+        ofAddListener(homo->texPressed, this, &qzHomoRendererUI::onHomoPressed, kOrder);
+        ofAddListener(homo->texDragged, this, &qzHomoRendererUI::onHomoDragged, kOrder);
+        ofAddListener(homo->texReleased, this, &qzHomoRendererUI::onHomoReleased, kOrder);
+    } else {
+        ofRemoveListener(homo->focused, this, &qzHomoRendererUI::onHomoFocus, kOrder);
+        ofRemoveListener(homo->texPressed, this, &qzHomoRendererUI::onHomoPressed, kOrder);
+        ofRemoveListener(homo->texDragged, this, &qzHomoRendererUI::onHomoDragged, kOrder);
+        ofRemoveListener(homo->texReleased, this, &qzHomoRendererUI::onHomoReleased, kOrder);
+    }
+}
+
+qzHomoUI* qzHomoRendererUI::addHomo() {
+    qzHomoUI* homo = new qzHomoUI();
+    listenToHomo(homo, true);
+    homos.push_back(homo);
+    addChild(homo, -1);
+    texturesDirty = true;
+    return homo;
+}
+
+void qzHomoRendererUI::deleteHomo(qzHomoUI* homo) {
+    listenToHomo(homo, false);
+    delete homo;
+}
+
+void qzHomoRendererUI::clearHomos() {
+    currentHomo = nullptr;
+    removeAll();
+    for (qzHomoUI* homo : homos) deleteHomo(homo);
+    homos.clear();
+}
+
+void qzHomoRendererUI::nextHomo() {
+    if (homos.empty()) return;
+    const auto it = std::find(homos.begin(), homos.end(), currentHomo);
+    if (it == homos.end()) return;
+    currentHomo = homos[static_cast<std::size_t>(it - homos.begin() + 1) % homos.size()];
+    syncParameters();
+}
+
+void qzHomoRendererUI::resetSetting() {
+    const int n = static_cast<int>(homos.size());
+    const int c = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n)))));
+    const int r = std::max(1, static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(c))));
+    const float w = 1.0f / static_cast<float>(c);
+    const float h = 1.0f / static_cast<float>(r);
+    for (int i = 0; i < n; ++i) {
+        const float row = static_cast<float>(i / c);
+        const float column = static_cast<float>(i % c);
+        const qzHomoOverlap overlap(0, 0, 0, 0);
+        qzHomoGrid grid;
+        grid.setup(1, 1, overlap, ofRectangle(column * w + 0.25f * w, row * h + 0.25f * h, 0.5f * w, 0.5f * h));
+        qzHomoUI* homo = homos[i];
+        homo->setCtrlPntRearrangedByHomo(true);
+        homo->setGrid(grid);
+        homo->getSeamlessUnit().setROI(ofRectangle(0, 0, 1, 1));
+        homo->setTexSubdivision(25, 25);
+    }
+    currentHomo = homos.empty() ? nullptr : homos.front();
+    syncParameters();
+}

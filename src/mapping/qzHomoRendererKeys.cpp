@@ -1,0 +1,96 @@
+// qzHomoRendererUI: the mapping hot keys.
+#include <climits>
+#include <cmath>
+
+#include "ofAppRunner.h"
+#include "ofConstants.h"
+#include "qzHomoRendererUI.h"
+
+namespace {
+
+// A window coordinate or size from a float: NaN reads 0, the rest is clamped into the int
+// range before truncation.
+int windowInt(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<float>(INT_MAX)) return INT_MAX;
+    if (v <= static_cast<float>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+float qzHomoRendererUI::getArrowStep() {
+    if (ofGetKeyPressed(OF_KEY_CONTROL)) return 0.1f;
+    if (ofGetKeyPressed(OF_KEY_SHIFT)) return 10.0f;
+    return 1.0f;
+}
+
+void qzHomoRendererUI::restoreWindowRect() {
+    ofSetWindowPosition(windowInt(windowRect.x), windowInt(windowRect.y));
+    const int width = windowInt(windowRect.width);
+    const int height = windowInt(windowRect.height);
+    if (width > 0 && height > 0) ofSetWindowShape(width, height);
+}
+
+void qzHomoRendererUI::keyPressed(int key) {
+    if (lockHotkey) {
+        saveSetting(SETTINGS_PATH);
+        return;
+    }
+    int direction = -1;
+    ofVec2f offset;
+    switch (key) {
+    case OF_KEY_TAB: nextHomo(); return;
+    case 'b':
+    case 'B':
+        if (currentHomo != nullptr) currentHomo->setCtrlPntRearrangedByHomo(!currentHomo->isCtrlPntRearrangedByHomo());
+        return;
+    case 'c':
+    case 'C':
+        ctrlRectsVisible = !ctrlRectsVisible;
+        syncParameters();
+        return;
+    case 'h':
+    case 'H':
+        if (currentHomo != nullptr) currentHomo->splitHorizontal();
+        return;
+    case 'l':
+    case 'L': loadSetting(SETTINGS_PATH); return;
+    case 'o':
+    case 'O':
+        showCurrentOnly = !showCurrentOnly;
+        syncParameters();
+        return;
+    case 'r':
+    case 'R': resetSetting(); return;
+    case 's':
+    case 'S': saveSetting(SETTINGS_PATH); return;
+    case 't':
+    case 'T':
+        textureVisible = !textureVisible;
+        syncParameters();
+        return;
+    case 'v':
+    case 'V':
+        if (currentHomo != nullptr) currentHomo->splitVertical();
+        return;
+    case OF_KEY_F11:
+        fullscreen = !fullscreen;
+        // Put the window back at once; the next frame step leaves full-screen.
+        if (!fullscreen) restoreWindowRect();
+        return;
+    case OF_KEY_F12: hideCursor = !hideCursor; return;
+    case OF_KEY_LEFT: direction = qzHomoUI::LEFT; offset.set(-1, 0); break;
+    case OF_KEY_UP: direction = qzHomoUI::UP; offset.set(0, -1); break;
+    case OF_KEY_RIGHT: direction = qzHomoUI::RIGHT; offset.set(1, 0); break;
+    case OF_KEY_DOWN: direction = qzHomoUI::DOWN; offset.set(0, 1); break;
+    default: return;
+    }
+    // An arrow: Alt selects the neighbouring point, whatever else is held; otherwise move.
+    if (ofGetKeyPressed(OF_KEY_ALT)) {
+        if (currentHomo != nullptr) currentHomo->selectNeighbourCtrlRect(direction);
+        return;
+    }
+    const float step = getArrowStep();
+    if (currentHomo != nullptr) currentHomo->moveSelectedCtrlRect(offset * step);
+}

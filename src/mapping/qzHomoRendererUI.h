@@ -1,0 +1,195 @@
+#pragma once
+// The top-level mapping view: a full-window container whose children are the quads. It owns the
+// quads and knows the current one, exposes every operator setting as the parameter tree
+// "Seamless Settings", turns parameter changes into actions on the quads and the window, draws
+// the quads into its own output frame buffer, lays them out, hands them their textures, reads
+// the mapping hot keys, and loads and saves the mapping file.
+//
+// Parameter listeners rely on the kit's semantics: a set raises the change event every time,
+// also for an unchanged value, and a set inside that parameter's own event only stores. So a
+// listener can switch its own toggle ("Add", "Remove") off, and setting a parameter from code
+// runs its listener at once. Every listener uses order 200 and is removed by the destructor.
+//
+// Sources: qzHomoRendererUI.cpp (tree, listeners, sync), qzHomoRendererFrame.cpp (frame step,
+// quad list, layout), qzHomoRendererKeys.cpp (hot keys), qzHomoRendererFile.cpp (mapping file).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofEvent.h"
+#include "ofFbo.h"
+#include "ofParameter.h"
+#include "ofParameterGroup.h"
+#include "ofRectangle.h"
+#include "ofxEnum.h"
+#include "ofxXmlSettings.h"
+#include "qzFullContainer.h"
+#include "qzHomoOverlap.h"
+#include "qzHomoUI.h"
+#include "qzTextureSet.h"
+
+class qzHomoRendererUI : public qzFullContainer {
+public:
+    using Border = ofxEnum<qzHomoOverlap::BorderType>;
+
+    //! The mapping file every key and the application use, relative to the data folder.
+    static constexpr const char* SETTINGS_PATH = "settings/homo_setting.xml";
+    //! Bounds on what one mapping file may make, so that no file exhausts memory or time:
+    //! quads read (later HOMO elements are ignored), texture subdivision rows and columns per
+    //! quad, control points over all quads (a grid beyond what is left stays the default grid)
+    //! and estimated mesh vertices over all quads (a subdivision beyond what is left becomes 1 x 1).
+    static constexpr int MAX_FILE_HOMOS = 256;
+    static constexpr int MAX_TEX_SUBDIVISION = 1024;
+    static constexpr long long MAX_FILE_POINTS = 1 << 16;
+    static constexpr long long MAX_FILE_MESH_VERTICES = 1 << 22;
+
+    //! Builds the tree, creates rows x cols quads (none for a product below 1), lays them out,
+    //! applies "V Sync." and "Target FPS" and attaches every listener.
+    qzHomoRendererUI(int rows, int cols);
+    //! Deletes every quad and removes every listener from the parameters and its own events.
+    ~qzHomoRendererUI() override;
+
+    //! The root group "Seamless Settings".
+    ofParameterGroup& getParameters() { return parameters; }
+    //! The output frame buffer's texture: what render last drew.
+    ofTexture& getTexture() { return fbo.getTexture(); }
+    //! Brings every quad's display state and the GUI parameters in line with the current quad.
+    void syncParameters();
+    //! Gives every quad its selected state and handle and texture visibility.
+    void applyDisplayFlags();
+    //! A non-serialisable string parameter named `key` holding `action`.
+    static std::shared_ptr<ofParameter<std::string>> makeHotKey(const std::string& key,
+                                                                 const std::string& action);
+
+    // --- frame step and quad list (qzHomoRendererFrame.cpp) ---
+
+    //! Per frame: "Current FPS", the window rectangle, a pending full-screen change, the texture
+    //! hand-out, then every quad's refresh.
+    void refresh();
+    //! Draws the quads into the output frame buffer (cleared to black), then shows it at the
+    //! origin. Draws nothing before the first non-zero resize has allocated it.
+    void render() override;
+    //! Takes a deep copy of the set; every quad lets go of its old texture at once and gets its
+    //! new one at the next refresh.
+    void setTextures(const qzTextureSet& textures);
+    //! Creates a quad, listens to it, appends and attaches it; neither laid out nor current.
+    qzHomoUI* addHomo();
+    //! Deletes every quad; no current quad afterwards.
+    void clearHomos();
+    //! The next quad in creation order becomes current, cyclically.
+    void nextHomo();
+    //! Lays every quad out on a near-square grid with default settings; the first is current.
+    void resetSetting();
+    //! The "Current FPS" readout of a frame rate: rounded half up, within the int range.
+    static int frameRateReadout(float fps);
+
+    // --- hot keys (qzHomoRendererKeys.cpp) ---
+
+    //! One key press (kit key code). With "Lock Hotkey" on it only saves the mapping file.
+    void keyPressed(int key);
+    //! Arrow step in pixels: 0.1 with Control held, else 10 with Shift, else 1.
+    static float getArrowStep();
+
+    // --- mapping file (qzHomoRendererFile.cpp) ---
+
+    //! Writes the view options, the window rectangle and every quad; creates the folder.
+    void saveSetting(const std::string& path);
+    //! Reads a mapping file; a missing or malformed one changes nothing.
+    void loadSetting(const std::string& path);
+
+    // --- state for the hot keys, the file and the application ---
+
+    const std::vector<qzHomoUI*>& getHomos() const { return homos; }
+    qzHomoUI* getCurrentHomo() const { return currentHomo; }
+    const ofRectangle& getWindowRect() const { return windowRect; }
+    const std::vector<float>& getSliderValues() const { return sliderValues; }
+    const qzHomoOverlap& getGuiOverlap() const { return guiOverlap; }
+    bool isFullscreenDirty() const { return fullscreenDirty; }
+    bool isTexturesDirty() const { return texturesDirty; }
+    const ofFbo& getFbo() const { return fbo; }
+
+    ofEvent<qzMouseEventArgs> texPressed;    //!< a quad's texPressed, raised again by the renderer
+    ofEvent<qzMouseEventArgs> texDragged;    //!< the same for texDragged
+    ofEvent<qzMouseEventArgs> texReleased;   //!< the same for texReleased
+
+    bool showCurrentOnly = false;   //!< only the current quad is drawn and may show handles (o)
+    bool textureVisible = true;     //!< the quads draw their warped texture (t)
+    bool ctrlRectsVisible = false;  //!< the quads show their handles (c)
+
+    ofParameterGroup parameters;       //!< "Seamless Settings"
+    ofParameterGroup roiOverlayGroup;  //!< "ROI & Overlay"
+    ofParameterGroup colorKeyGroup;    //!< "Color Key"
+    ofParameterGroup hotKeyGroup;      //!< "Hot Keys"
+
+    ofParameter<bool> monitorMode;            //!< "Monitor Mode", read by the application
+    ofParameter<bool> lockHotkey;             //!< "Lock Hotkey": keys only save the file
+    ofParameter<bool> multiwindowFullscreen;  //!< "Miltiwindow Fullscreen"
+    ofParameter<bool> fullscreen;             //!< "Fullscreen", applied at the next frame step
+    ofParameter<bool> hideCursor;             //!< "Hide Cursor", in full-screen only
+    ofParameter<bool> vSync;                  //!< "V Sync."
+    ofParameter<bool> flipY;                  //!< "Flip Y" of every quad's seamless unit
+    ofParameter<int> targetFPS;               //!< "Target FPS", 0..120
+    ofParameter<int> currentFPS;              //!< "Current FPS", written every frame
+    ofParameter<bool> add;                    //!< "Add": on only while its listener runs
+    ofParameter<bool> remove;                 //!< "Remove": stays on when there was no quad
+    ofParameter<ofRectangle> roi;             //!< "ROI" of the current quad
+    ofParameter<float> halfLeftOverlap;       //!< "Half Left Overlap", half the full width
+    ofParameter<float> halfRightOverlap;      //!< "Half Right Overlap"
+    ofParameter<float> halfTopOverlap;        //!< "Half Top Overlap"
+    ofParameter<float> halfBottomOverlap;     //!< "Half Bottom Overlap"
+    ofParameter<Border> border;               //!< "Border" whose keys the sliders edit
+    ofParameter<bool> globalApplying;         //!< "Global Applying": keys go to every quad
+    std::vector<ofParameter<float>> colorKeys;                        //!< "Color Key 1" .. "5"
+    std::vector<std::shared_ptr<ofParameter<std::string>>> hotKeys;  //!< the "Hot Keys" list
+
+private:
+    void onMultiwindowFullscreen(bool& value);
+    void onFullscreen(bool& value);
+    void onHideCursor(bool& value);
+    void onVSync(bool& value);
+    void onFlipY(bool& value);
+    void onTargetFPS(int& value);
+    void onAdd(bool& value);
+    void onRemove(bool& value);
+    void onROI(ofRectangle& value);
+    void onHalfLeftOverlap(float& value);
+    void onHalfRightOverlap(float& value);
+    void onHalfTopOverlap(float& value);
+    void onHalfBottomOverlap(float& value);
+    void onBorder(Border& value);
+    void onColorKey(float& value);
+    void onHomoFocus(HomoUIFocusEventArgs& args);
+    void onHomoPressed(qzMouseEventArgs& args);
+    void onHomoDragged(qzMouseEventArgs& args);
+    void onHomoReleased(qzMouseEventArgs& args);
+    void onResized(qzResizedEventArgs& args);
+
+    // Attaches (true) or removes (false) every parameter listener, in registration order.
+    void listenToParameters(bool attach);
+    // One half overlap to guiOverlap (full width = 2 x half, clamped), then to the current quad.
+    void applyHalfOverlap(qzHomoOverlap::BorderType side, float half);
+    // Copies `keys` into the sliders, each set running onColorKey.
+    void showColorKeys(const std::vector<float>& keys);
+    // syncParameters that only sets the GUI parameters, applying nothing to the quads.
+    void showCurrentHomo();
+    // Unlistens and deletes one quad that is already out of homos and detached.
+    void deleteHomo(qzHomoUI* homo);
+    // Moves the window to windowRect; a size of 0 or less is not applied.
+    void restoreWindowRect();
+    // The renderer's listeners on one quad.
+    void listenToHomo(qzHomoUI* homo, bool attach);
+
+    bool fullscreenDirty = false;        // "Fullscreen" changed: apply at the next frame step
+    std::vector<qzHomoUI*> homos;        // owned, in creation order (layout, file and Tab order)
+    qzHomoUI* currentHomo = nullptr;     // null or an element of homos
+    ofxXmlSettings settings;             // the mapping file's document
+    qzTextureSet textures;               // own copy of the input textures
+    bool texturesDirty = true;           // hand the textures out at the next frame step
+    int texRows = 1;                     // subdivision of the quad the load is reading
+    int texCols = 1;
+    qzHomoOverlap guiOverlap;            // the GUI's copy of the current quad's overlap
+    std::vector<float> sliderValues;     // the key list behind the five sliders
+    ofFbo fbo;                           // output frame buffer, as large as the renderer
+    ofRectangle windowRect;              // main window position and size while windowed
+    bool applyToHomos = true;            // off while a load's sync only shows the values
+};

@@ -1,0 +1,367 @@
+// The mapping file without GL: what a save writes, what a load rebuilds, and hostile files.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cfloat>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer_support.h"
+
+using namespace renderertest;
+
+namespace {
+
+using Keys = std::vector<float>;
+const Keys kDefaultKeys{1.0f, 0.75f, 0.5f, 0.25f, 0.0f};
+constexpr qzHomoOverlap::BorderType kBorders[] = {qzHomoOverlap::LEFT_BORDER, qzHomoOverlap::RIGHT_BORDER,
+                                                  qzHomoOverlap::BOTTOM_BORDER, qzHomoOverlap::TOP_BORDER};
+
+// The top-level elements of a file in front of its HOMO elements.
+const char* kHead =
+    "<MONITOR_MODE>0</MONITOR_MODE><LOCK_HOTKEY>0</LOCK_HOTKEY><MULTI_WIN_FULL_SCREEN>0</MULTI_WIN_FULL_SCREEN>"
+    "<FULL_SCREEN>0</FULL_SCREEN><HIDE_CURSOR_ON_FULL_SCREEN>0</HIDE_CURSOR_ON_FULL_SCREEN><V_SYNC>1</V_SYNC>"
+    "<FLIP_Y>0</FLIP_Y><TARGET_FPS>60</TARGET_FPS><X>0</X><Y>0</Y><W>800</W><H>600</H>";
+
+// Everything a file keeps of one quad.
+struct QuadState {
+    ofRectangle roi;
+    float overlap[4];
+    Keys keys[4];
+    bool rearranged;
+    int texRows, texCols, rows, cols;
+    std::vector<qzHomoGrid::Point> points;
+};
+
+QuadState stateOf(qzHomoUI* homo) {
+    QuadState s;
+    qzSeamlessUnit& unit = homo->getSeamlessUnit();
+    s.roi = unit.getROI();
+    const qzHomoOverlap o = unit.getOverlap();
+    const float widths[] = {o.left, o.right, o.top, o.bottom};
+    std::copy(std::begin(widths), std::end(widths), s.overlap);
+    for (int k = 0; k < 4; ++k) s.keys[k] = keysOf(homo, kBorders[k]);
+    s.rearranged = homo->isCtrlPntRearrangedByHomo();
+    s.texRows = homo->getTexRows();
+    s.texCols = homo->getTexCols();
+    const qzHomoGrid g = homo->getGrid();
+    s.rows = g.getRows();
+    s.cols = g.getCols();
+    for (int i = 0; i < g.getNumPoints(); ++i) s.points.push_back(g.getPoint(i));
+    return s;
+}
+
+void expectSameState(const QuadState& a, const QuadState& b) {
+    EXPECT_EQ(a.roi, b.roi);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(a.overlap[k], b.overlap[k]) << k;
+        EXPECT_EQ(a.keys[k], b.keys[k]) << k;
+    }
+    EXPECT_EQ(a.rearranged, b.rearranged);
+    EXPECT_EQ(a.texRows, b.texRows);
+    EXPECT_EQ(a.texCols, b.texCols);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.cols, b.cols);
+    ASSERT_EQ(a.points.size(), b.points.size());
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        EXPECT_EQ(a.points[i].first, b.points[i].first) << i;
+        EXPECT_EQ(a.points[i].second, b.points[i].second) << i;
+    }
+}
+
+class RendererFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer = std::make_unique<qzHomoRendererUI>(1, 1);
+        renderer->setSize(ofVec2f(1000, 800));
+    }
+    qzHomoUI* homo(int i) const { return renderer->getHomos().at(i); }
+    // Loads a file made of the standard head and the given HOMO elements.
+    void loadHomos(const std::string& homos) {
+        data.write("m.xml", std::string(kHead) + homos);
+        renderer->loadSetting("m.xml");
+    }
+
+    TempDataRoot data;
+    std::unique_ptr<qzHomoRendererUI> renderer;
+};
+
+} // namespace
+
+TEST_F(RendererFileTest, SaveLoadSaveGivesTheSameFileAndTheSameQuads) {
+    renderer->add = true;
+    renderer->add = true;
+    renderer->flipY = true;
+    renderer->targetFPS = 45;
+    renderer->monitorMode = true;
+    renderer->globalApplying = true;  // the load must not spread the first quad's keys
+    qzSeamlessUnit& a = homo(0)->getSeamlessUnit();
+    a.setROI(ofRectangle(0.1f, 0.2f, 0.3f, 0.4f));
+    homo(0)->setOverlap(qzHomoOverlap(0.3f, 0.1f, 0.05f, 0.7f));
+    a.setColorKeys(Border(qzHomoOverlap::LEFT_BORDER), Keys{1.0f, 0.1234567f, 0.0f});
+    a.setColorKeys(Border(qzHomoOverlap::TOP_BORDER), Keys{0.9f, 0.6f, 0.3f, 0.2f, 0.1f, 0.05f, 0.0f});
+    homo(0)->setCtrlPntRearrangedByHomo(false);
+    homo(0)->setTexSubdivision(7, 9);
+    homo(1)->setOverlap(qzHomoOverlap(0, 0.2f, 0, 0));
+    homo(1)->splitHorizontal();
+    homo(1)->splitHorizontal();
+    homo(1)->splitVertical();
+    homo(1)->getSeamlessUnit().setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), Keys{0.8f, 0.2f});
+    homo(2)->splitVertical();
+    homo(2)->getCtrlRects()[1]->setPosition(ofVec2f(333.3f, 77.7f));  // a dragged handle
+
+    std::vector<QuadState> before;
+    for (qzHomoUI* q : renderer->getHomos()) before.push_back(stateOf(q));
+
+    testing::internal::CaptureStdout();
+    renderer->saveSetting(qzHomoRendererUI::SETTINGS_PATH);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "dir = settings\n");
+    const std::string first = data.read(qzHomoRendererUI::SETTINGS_PATH);
+
+    renderer->flipY = false;
+    renderer->targetFPS = 10;
+    renderer->remove = true;
+    renderer->loadSetting(qzHomoRendererUI::SETTINGS_PATH);
+    ASSERT_EQ(renderer->getHomos().size(), 3u);
+    EXPECT_EQ(renderer->getCurrentHomo(), homo(0));
+    EXPECT_TRUE(renderer->flipY);
+    EXPECT_TRUE(renderer->monitorMode);
+    EXPECT_EQ(renderer->targetFPS, 45);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QuadState expected = before[i];
+        if (i == 0) expected.keys[0] = Keys{1.0f, 0.123457f, 0.0f};  // six significant digits
+        expectSameState(stateOf(homo(i)), expected);
+        EXPECT_TRUE(homo(i)->getSeamlessUnit().yFlip);
+    }
+
+    renderer->saveSetting("again.xml");
+    EXPECT_EQ(data.read("again.xml"), first);
+}
+
+TEST_F(RendererFileTest, SavedFileHasTheElementsInOrder) {
+    homo(0)->setOverlap(qzHomoOverlap(0.3f, 0, 0, 0));
+    renderer->saveSetting("plain.xml");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(data.path("plain.xml").c_str()));
+    std::vector<std::string> top;
+    for (pugi::xml_node n : doc.children()) top.push_back(n.name());
+    EXPECT_EQ(top, (std::vector<std::string>{"MONITOR_MODE", "LOCK_HOTKEY", "MULTI_WIN_FULL_SCREEN", "FULL_SCREEN",
+                                             "HIDE_CURSOR_ON_FULL_SCREEN", "V_SYNC", "FLIP_Y", "TARGET_FPS", "X",
+                                             "Y", "W", "H", "HOMO"}));
+    EXPECT_STREQ(doc.child("V_SYNC").text().get(), "1");
+    pugi::xml_node homoNode = doc.child("HOMO");
+    std::vector<std::string> children;
+    for (pugi::xml_node n : homoNode.children()) children.push_back(n.name());
+    EXPECT_EQ(children, (std::vector<std::string>{"ROI", "HALF_LEFT_OVERLAP", "HALF_RIGHT_OVERLAP",
+                                                  "HALF_BOTTOM_OVERLAP", "HALF_TOP_OVERLAP", "COLOR_KEYS",
+                                                  "IS_CTRL_PNT_REARRANGED_BY_HOMO", "TEX_ROWS", "TEX_COLS", "ROWS",
+                                                  "COLS", "CONTROL_POINT"}));
+    EXPECT_STREQ(homoNode.child("HALF_LEFT_OVERLAP").text().get(), "0.15");
+    EXPECT_STREQ(homoNode.child("TEX_ROWS").text().get(), "25");
+    std::vector<std::string> roi;
+    for (pugi::xml_node n : homoNode.child("ROI").children()) roi.push_back(n.name());
+    EXPECT_EQ(roi, (std::vector<std::string>{"X", "Y", "W", "H"}));
+    std::vector<std::string> keys;
+    for (pugi::xml_node n : homoNode.child("COLOR_KEYS").children()) {
+        keys.push_back(n.name());
+        EXPECT_STREQ(n.text().get(), "1 0.75 0.5 0.25 0 ");
+        EXPECT_STREQ(n.attribute("count").value(), "5");
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"LEFT_COLOR_KEYS", "RIGHT_COLOR_KEYS", "BOTTOM_COLOR_KEYS",
+                                              "TOP_COLOR_KEYS"}));
+    // One border column: two rows of three points, each with its four values.
+    pugi::xml_node points = homoNode.child("CONTROL_POINT");
+    EXPECT_EQ(std::distance(points.children("POINT").begin(), points.children("POINT").end()), 6);
+    std::vector<std::string> fields;
+    for (pugi::xml_node n : points.child("POINT").children()) fields.push_back(n.name());
+    EXPECT_EQ(fields, (std::vector<std::string>{"SRC_X", "SRC_Y", "DST_X", "DST_Y"}));
+
+    renderer->loadSetting("plain.xml");
+    EXPECT_FLOAT_EQ(homo(0)->getSeamlessUnit().getOverlap().left, 0.3f);
+}
+
+TEST_F(RendererFileTest, SavingWithoutQuadsOrFolderWritesOnlyTheTopLevel) {
+    renderer->remove = true;
+    testing::internal::CaptureStdout();
+    renderer->saveSetting("flat.xml");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(data.path("flat.xml").c_str()));
+    EXPECT_EQ(std::distance(doc.children().begin(), doc.children().end()), 12);
+}
+
+TEST_F(RendererFileTest, LegacyFullWidthsAreReadWhenTheHalfIsAbsent) {
+    const struct {
+        const char* elements;
+        float left;
+    } cases[] = {
+        {"<LEFT_OVERLAP>0.2</LEFT_OVERLAP>", 0.2f},
+        {"<LEFT_OVERLAP>0.2</LEFT_OVERLAP><HALF_LEFT_OVERLAP>0.05</HALF_LEFT_OVERLAP>", 0.1f},
+        {"<HALF_LEFT_OVERLAP>0.7</HALF_LEFT_OVERLAP>", 1.0f},
+        {"<HALF_LEFT_OVERLAP>junk</HALF_LEFT_OVERLAP><LEFT_OVERLAP>0.4</LEFT_OVERLAP>", 0.0f},
+        {"<LEFT_OVERLAP>-3</LEFT_OVERLAP>", 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elements);
+        loadHomos(std::string("<HOMO>") + c.elements + "</HOMO>");
+        ASSERT_EQ(renderer->getHomos().size(), 1u);
+        EXPECT_FLOAT_EQ(homo(0)->getSeamlessUnit().getOverlap().left, c.left);
+        EXPECT_FLOAT_EQ(renderer->halfLeftOverlap, c.left * 0.5f);
+    }
+}
+
+TEST_F(RendererFileTest, MissingElementsTakeTheirDefaults) {
+    loadHomos("<HOMO/><HOMO><COLOR_KEYS><LEFT_COLOR_KEYS count=\"3\">1 0.5 0 </LEFT_COLOR_KEYS>"
+              "<RIGHT_COLOR_KEYS count=\"1\">0.5 </RIGHT_COLOR_KEYS><BOTTOM_COLOR_KEYS>0.8 0.2</BOTTOM_COLOR_KEYS>"
+              "</COLOR_KEYS></HOMO>");
+    ASSERT_EQ(renderer->getHomos().size(), 2u);
+    const QuadState empty = stateOf(homo(0));
+    EXPECT_EQ(empty.roi, ofRectangle(0, 0, 1, 1));
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(empty.overlap[k], 0.0f);
+        EXPECT_EQ(empty.keys[k], kDefaultKeys);
+    }
+    EXPECT_TRUE(empty.rearranged);
+    EXPECT_EQ(empty.texRows, 1);
+    EXPECT_EQ(empty.texCols, 1);
+    EXPECT_EQ(empty.rows, 1);
+    ASSERT_EQ(empty.points.size(), 4u);
+    EXPECT_EQ(empty.points[3].second, ofVec2f(1, 1));
+
+    EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::LEFT_BORDER), (Keys{1.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::RIGHT_BORDER), kDefaultKeys);  // one value
+    EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::BOTTOM_BORDER), (Keys{0.8f, 0.2f}));
+    EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::TOP_BORDER), (Keys{1.0f, 0.0f}));  // element missing
+}
+
+TEST_F(RendererFileTest, KeyListsHoldAtMostWhatTheTextHas) {
+    const struct {
+        const char* count;
+        const char* text;
+        Keys keys;
+    } cases[] = {
+        {"1000000000", "0.9 0.1 ", {0.9f, 0.1f}},
+        {"99999999999999999999", "0.5 0.25 0.125", {0.5f, 0.25f, 0.125f}},
+        {"3.7", "1 2 3 4", {1, 2, 3}},
+        {"-3", "0.9 0.1", kDefaultKeys},
+        {"abc", "0.9 0.1", kDefaultKeys},
+        {"", "0.9 0.1", kDefaultKeys},
+        {"3", "0.9 nan inf", {0.9f, 0, 0}},
+        {"2", "1e999 -1e999", {0, 0}},
+        {"3", "0.5x zz +0.25", {0.5f, 0, 0.25f}},
+        {"4", "0.9", kDefaultKeys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.count) + " / " + c.text);
+        loadHomos(std::string("<HOMO><COLOR_KEYS><LEFT_COLOR_KEYS count=\"") + c.count + "\">" + c.text +
+                  "</LEFT_COLOR_KEYS></COLOR_KEYS></HOMO>");
+        ASSERT_EQ(renderer->getHomos().size(), 1u);
+        EXPECT_EQ(keysOf(homo(0), qzHomoOverlap::LEFT_BORDER), c.keys);
+    }
+}
+
+TEST_F(RendererFileTest, TopLevelValuesApplyWithoutAnyQuad) {
+    data.write("top.xml", "<FLIP_Y>7</FLIP_Y><TARGET_FPS>30</TARGET_FPS><HIDE_CURSOR_ON_FULL_SCREEN>0"
+                          "</HIDE_CURSOR_ON_FULL_SCREEN><X>12.9</X><W>nan</W><H>1e39</H>");
+    renderer->hideCursor = true;
+    renderer->loadSetting("top.xml");
+    EXPECT_TRUE(renderer->getHomos().empty());
+    EXPECT_EQ(renderer->getCurrentHomo(), nullptr);
+    EXPECT_TRUE(renderer->flipY);
+    EXPECT_FALSE(renderer->hideCursor);
+    EXPECT_TRUE(renderer->vSync);  // missing: the current value
+    EXPECT_EQ(renderer->targetFPS, 30);
+    EXPECT_TRUE(renderer->isFullscreenDirty());
+    EXPECT_EQ(renderer->getWindowRect().x, 12.9f);
+    EXPECT_EQ(renderer->getWindowRect().width, 0.0f);  // non-finite: the default
+    EXPECT_EQ(renderer->getWindowRect().height, FLT_MAX);
+}
+
+TEST_F(RendererFileTest, PointsBeyondEitherListAreLeftAlone) {
+    auto point = [](float v) {
+        const std::string t = std::to_string(v);
+        return "<POINT><SRC_X>" + t + "</SRC_X><SRC_Y>" + t + "</SRC_Y><DST_X>" + t + "</DST_X><DST_Y>" + t +
+               "</DST_Y></POINT>";
+    };
+    loadHomos("<HOMO><CONTROL_POINT>" + point(0.25f) + "</CONTROL_POINT></HOMO><HOMO><CONTROL_POINT>" +
+              point(0.1f) + point(0.2f) + point(0.3f) + point(0.4f) + point(0.5f) + "</CONTROL_POINT></HOMO>");
+    ASSERT_EQ(renderer->getHomos().size(), 2u);
+    const qzHomoGrid few = homo(0)->getGrid();
+    EXPECT_EQ(few.getPoint(0).second, ofVec2f(0.25f, 0.25f));
+    EXPECT_EQ(few.getPoint(1).second, ofVec2f(1, 0));
+    const qzHomoGrid many = homo(1)->getGrid();
+    ASSERT_EQ(many.getNumPoints(), 4);
+    EXPECT_EQ(many.getPoint(3).second, ofVec2f(0.4f, 0.4f));
+}
+
+TEST_F(RendererFileTest, MissingOrMalformedFilesChangeNothing) {
+    renderer->add = true;
+    const std::vector<qzHomoUI*> quads = renderer->getHomos();
+    renderer->targetFPS = 33;
+    data.write("broken.xml", std::string(kHead) + "<HOMO><ROI>");
+    data.write("empty.xml", "");
+    for (const char* path : {"absent.xml", "broken.xml", "empty.xml"}) {
+        SCOPED_TRACE(path);
+        renderer->loadSetting(path);
+        EXPECT_EQ(renderer->getHomos(), quads);
+        EXPECT_EQ(renderer->targetFPS, 33);
+        EXPECT_FALSE(renderer->isFullscreenDirty());
+    }
+}
+
+TEST_F(RendererFileTest, HostileSizesStayBounded) {
+    const struct {
+        const char* elements;
+        int rows, cols, texRows, texCols;
+    } cases[] = {
+        {"<ROWS>100000</ROWS><COLS>3</COLS>", 1, 1, 1, 1},
+        {"<ROWS>2000</ROWS><COLS>2000</COLS>", 1, 1, 1, 1},
+        {"<ROWS>-4</ROWS><COLS>2</COLS><TEX_ROWS>-9</TEX_ROWS>", 1, 1, 1, 1},
+        {"<ROWS>3</ROWS><COLS>2</COLS><TEX_ROWS>1000000000</TEX_ROWS><TEX_COLS>5</TEX_COLS>", 3, 2, 1024, 5},
+        {"<ROWS>nan</ROWS><TEX_COLS>99999999999</TEX_COLS>", 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elements);
+        loadHomos(std::string("<HOMO>") + c.elements + "</HOMO>");
+        ASSERT_EQ(renderer->getHomos().size(), 1u);
+        const QuadState s = stateOf(homo(0));
+        EXPECT_EQ(s.rows, c.rows);
+        EXPECT_EQ(s.cols, c.cols);
+        EXPECT_EQ(s.texRows, c.texRows);
+        EXPECT_EQ(s.texCols, c.texCols);
+    }
+}
+
+TEST_F(RendererFileTest, AFileSharesOneBudgetOverItsQuads) {
+    std::string many;
+    for (int i = 0; i < 5; ++i) many += "<HOMO><TEX_ROWS>1024</TEX_ROWS><TEX_COLS>1024</TEX_COLS></HOMO>";
+    loadHomos(many);
+    ASSERT_EQ(renderer->getHomos().size(), 5u);
+    int full = 0;
+    for (qzHomoUI* q : renderer->getHomos()) full += q->getTexRows() == 1024 ? 1 : 0;
+    EXPECT_EQ(full, 3);  // (1024 + 2)^2 vertices each
+    EXPECT_EQ(homo(4)->getTexRows(), 1);
+
+    std::string crowd;
+    for (int i = 0; i < qzHomoRendererUI::MAX_FILE_HOMOS + 10; ++i) crowd += "<HOMO/>";
+    loadHomos(crowd);
+    EXPECT_EQ(static_cast<int>(renderer->getHomos().size()), qzHomoRendererUI::MAX_FILE_HOMOS);
+
+    std::string grids;
+    for (int i = 0; i < 3; ++i) grids += "<HOMO><ROWS>150</ROWS><COLS>150</COLS></HOMO>";
+    loadHomos(grids);
+    ASSERT_EQ(renderer->getHomos().size(), 3u);
+    EXPECT_EQ(homo(1)->getGrid().getRows(), 150);
+    EXPECT_EQ(homo(2)->getGrid().getRows(), 1);  // 3 x 151^2 points exceed the budget
+}
+
+TEST_F(RendererFileTest, SourcesOutsideTheWidenedRegionAreClamped) {
+    loadHomos("<HOMO><CONTROL_POINT><POINT><SRC_X>-5</SRC_X><SRC_Y>1e30</SRC_Y><DST_X>-2.5</DST_X>"
+              "<DST_Y>inf</DST_Y></POINT></CONTROL_POINT></HOMO>");
+    const qzHomoGrid g = homo(0)->getGrid();
+    EXPECT_EQ(g.getPoint(0).first, ofVec2f(0, 1));
+    EXPECT_EQ(g.getPoint(0).second, ofVec2f(-2.5f, 0));
+}
