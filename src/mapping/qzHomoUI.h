@@ -13,6 +13,9 @@
 // press handling runs before the quad's, and a corner's homography mark before its destination
 // update. Handles dropped while one of their events is being raised (a press whose focus
 // listener rebuilds the handle list) are deleted at the next refresh, never inside that event.
+// A corner put back on its own point (overlap sync, resize) marks no homography, so freely moved
+// points stay in rearranged mode until a corner really moves. Handles made while the quad has
+// no size are put on their points at its first resize to a real size.
 #include <vector>
 
 #include "ofEvent.h"
