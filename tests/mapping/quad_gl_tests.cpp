@@ -1,5 +1,6 @@
 // Quads on real GL: the warped picture, handles, outlines and guide lines read back from the
-// window, and the mouse through the window's own input path (window -> frame -> quad, handle).
+// window, and the mouse and keys through the window's own input path (window -> frame -> quad,
+// handle; window -> renderer keys).
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "ofAppGLFWWindow.h"
 #include "qzFrame.h"
 #include "qzGLTest.h"
+#include "qzHomoRendererUI.h"
 #include "qzHomoUI.h"
 #include "qzTextureSet.h"
 #include "quad_fixture.h"
@@ -246,4 +248,65 @@ TEST_F(QuadGLTest, APressOnAHiddenHandlesCellReachesTheQuadBody) {
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(frame->getPressedTarget(), frame);
     }
+}
+
+namespace {
+
+// Passes the window's key presses to the renderer, as the application does.
+struct KeyForwarder {
+    qzHomoRendererUI* renderer;
+    void onKey(ofKeyEventArgs& args) { renderer->keyPressed(args.key); }
+};
+
+}  // namespace
+
+TEST_F(QuadGLTest, AFreelyMovedPointOfARendererQuadSurvivesRearrangedModeAndTab) {
+    frame->removeAll();
+    qzHomoRendererUI renderer(1, 1);
+    KeyForwarder forwarder{&renderer};
+    struct Attached {   // detaches before the renderer goes, also when an assertion returns early
+        qzFrame* frame;
+        std::shared_ptr<ofAppGLFWWindow> window;
+        KeyForwarder* forwarder;
+        ~Attached() {
+            ofRemoveListener(window->events().keyPressed, forwarder, &KeyForwarder::onKey);
+            frame->removeAll();
+        }
+    } attached{frame, window, &forwarder};
+    frame->addChild(&renderer);   // the quad's handles reach their points here
+    ofAddListener(window->events().keyPressed, &forwarder, &KeyForwarder::onKey);
+    const auto step = [&] {
+        renderer.refresh();
+        window->beginDraw();
+        frame->drawTree();
+        EXPECT_NO_GL_ERROR();
+    };
+    const auto key = [&](int glfwKey) {
+        window->injectKey(glfwKey, 0, GLFW_PRESS, 0);
+        window->injectKey(glfwKey, 0, GLFW_RELEASE, 0);
+        step();
+    };
+    qzHomoUI* homo = renderer.getHomos().at(0);
+    key(GLFW_KEY_C);   // show the handles
+    key(GLFW_KEY_H);   // no overlap: each split splits at once and leaves rearranged mode
+    key(GLFW_KEY_V);
+    ASSERT_EQ(homo->getCtrlRects().size(), 9u);
+    ASSERT_TRUE(quadtest::nearVec(homo->getGrid().getPoint(4).second, ofVec2f(0.5f, 0.5f)));
+
+    pointer(100, 100);   // the centre point's handle
+    button(GLFW_PRESS);
+    pointer(130, 120);
+    button(GLFW_RELEASE);
+    step();
+    const ofVec2f moved(0.65f, 0.6f);
+    ASSERT_TRUE(quadtest::nearVec(homo->getGrid().getPoint(4).second, moved));
+
+    key(GLFW_KEY_B);     // rearranged mode on: nothing moves until a corner does
+    key(GLFW_KEY_TAB);   // the parameter sync puts every handle back on its point
+    EXPECT_TRUE(homo->isCtrlPntRearrangedByHomo());
+    EXPECT_TRUE(quadtest::nearVec(homo->getGrid().getPoint(4).second, moved));
+
+    homo->getCtrlRects()[0]->setPosition(homo->getCtrlRects()[0]->getPosition() + ofVec2f(-10, 0));
+    step();   // a real corner move re-derives it from the corners
+    EXPECT_FALSE(quadtest::nearVec(homo->getGrid().getPoint(4).second, moved, 1e-3f));
 }
