@@ -147,17 +147,15 @@ void BM_PublishToReceivable1080p(benchmark::State& state) {
     return;
   }
   using clock = std::chrono::steady_clock;
-  std::atomic<std::uint64_t> seenFrame{0};
+  std::atomic<std::uint64_t> seenFrame{connection.latestFrame()};
   std::atomic<std::int64_t> seenAt{0};
   std::atomic<bool> stop{false};
   std::thread reader([&] {
-    std::uint64_t last = connection.latestFrame();
     while (!stop) {
       const std::uint64_t latest = connection.latestFrame();
-      if (latest == last) continue;
+      if (latest <= seenFrame.load()) continue;
       seenAt = clock::now().time_since_epoch().count();
       seenFrame = latest;  // after the time, which the main thread reads once it sees this
-      last = latest;
     }
   });
   for (auto _ : state) {
