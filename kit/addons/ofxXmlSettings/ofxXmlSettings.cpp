@@ -28,9 +28,33 @@ const unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_singl
 
 // ---- document and cursor ---------------------------------------------------------------
 
+namespace {
+
+// The last element reached by its index among its name (pushTag, addTag), so that walking or
+// building a long list in order costs one step per element instead of a walk from its start.
+// Only appends happen between resets, so a remembered index stays right; every removal resets.
+struct IndexHint {
+    pugi::xml_node parent;
+    std::string name;
+    int which = -1;
+    pugi::xml_node node;
+
+    void remember(pugi::xml_node p, const std::string& n, int w, pugi::xml_node found) {
+        parent = p;
+        name = n;
+        which = w;
+        node = found;
+    }
+    void reset() { *this = IndexHint(); }
+    bool covers(pugi::xml_node p, const std::string& n) const { return which >= 0 && p == parent && n == name; }
+};
+
+}  // namespace
+
 struct ofxXmlSettings::Document {
     pugi::xml_document xml;
     std::vector<pugi::xml_node> levels;  // entered elements, innermost last
+    IndexHint hint;
 
     pugi::xml_node current() const { return levels.empty() ? pugi::xml_node(xml) : levels.back(); }
 };
@@ -40,7 +64,10 @@ ofxXmlSettings::~ofxXmlSettings() = default;
 ofxXmlSettings::ofxXmlSettings(ofxXmlSettings&&) noexcept = default;
 ofxXmlSettings& ofxXmlSettings::operator=(ofxXmlSettings&&) noexcept = default;
 
-void ofxXmlSettings::clear() { doc->current().remove_children(); }
+void ofxXmlSettings::clear() {
+    doc->hint.reset();
+    doc->current().remove_children();
+}
 
 int ofxXmlSettings::popTag() {
     if (!doc->levels.empty()) doc->levels.pop_back();
@@ -130,10 +157,25 @@ pugi::xml_node findOrAddElement(pugi::xml_node level, const std::string& tag, in
     return element ? element : parent.append_child(parts.back().c_str());
 }
 
+// Element `which` of `name` under `parent`, starting from the hint when it lies at or before it.
+pugi::xml_node hintedChild(IndexHint& hint, pugi::xml_node parent, const std::string& name, int which) {
+    pugi::xml_node found;
+    if (which >= 0 && hint.covers(parent, name) && which >= hint.which) {
+        found = hint.node;
+        for (int i = hint.which; found && i < which; ++i) found = found.next_sibling(name.c_str());
+    } else {
+        found = nthChild(parent, name, which);
+    }
+    if (found) hint.remember(parent, name, which, found);
+    return found;
+}
+
 }  // namespace
 
 bool ofxXmlSettings::pushTag(const std::string& tag, int which) {
-    const pugi::xml_node element = findElement(doc->current(), tag, which);
+    const auto parts = splitPath(tag);
+    const pugi::xml_node parent = parentOf(doc->current(), parts, false);
+    const pugi::xml_node element = parent ? hintedChild(doc->hint, parent, parts.back(), which) : pugi::xml_node();
     if (!element) {
         ofLogWarning(kModule) << "pushTag(): tag \"" << tag << "\" not found";
         return false;
@@ -149,7 +191,13 @@ int ofxXmlSettings::addTag(const std::string& tag) {
         ofLogError(kModule) << "addTag(): \"" << tag << "\" is not a valid tag";
         return -1;
     }
-    return indexAmongName(parent.append_child(parts.back().c_str()));
+    const pugi::xml_node added = parent.append_child(parts.back().c_str());
+    IndexHint& hint = doc->hint;
+    const int index = hint.covers(parent, parts.back()) && hint.node.next_sibling(parts.back().c_str()) == added
+                          ? hint.which + 1
+                          : indexAmongName(added);
+    hint.remember(parent, parts.back(), index, added);
+    return index;
 }
 
 int ofxXmlSettings::getNumTags(const std::string& tag) const {
@@ -246,6 +294,7 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
     pugi::xml_document parsed;
     doc->levels.clear();
     if (!parsedWell(parsed.load_file(full.c_str(), kParseOptions), full)) return false;
+    doc->hint.reset();
     doc->xml = std::move(parsed);
     return true;
 }
@@ -254,6 +303,7 @@ bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
     pugi::xml_document parsed;
     doc->levels.clear();
     if (!parsedWell(parsed.load_buffer(text.data(), text.size(), kParseOptions), "buffer")) return false;
+    doc->hint.reset();
     doc->xml = std::move(parsed);
     return true;
 }

@@ -167,6 +167,33 @@ TEST_F(XmlSettings, IndicesAmongSameNamedSiblings) {
     EXPECT_EQ(xml.getPushLevel(), 0);
 }
 
+TEST_F(XmlSettings, LongListsAreBuiltAndEnteredInAnyOrder) {
+    ofxXmlSettings xml;
+    for (int round = 0; round < 2; ++round) {  // the second round after a clear
+        xml.clear();
+        const int n = 500;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(xml.addTag("P"), i);
+            if (i % 7 == 0) xml.addValue("Q", i);  // other names between them
+            ASSERT_TRUE(xml.pushTag("P", i));
+            xml.setValue("V", i);
+            xml.popTag();
+        }
+        for (int i : {0, 1, 2, 250, 251, 499, 3, 498, 0}) {
+            ASSERT_TRUE(xml.pushTag("P", i)) << i;
+            EXPECT_EQ(xml.getValue("V", -1), i);
+            xml.popTag();
+        }
+        EXPECT_FALSE(xml.pushTag("P", n));
+        EXPECT_EQ(xml.getValue("Q", -1, 2), 14);
+    }
+    ASSERT_TRUE(xml.loadFromBuffer("<P><V>7</V></P><P><V>8</V></P>"));
+    ASSERT_TRUE(xml.pushTag("P", 1));
+    EXPECT_EQ(xml.getValue("V", -1), 8);
+    xml.popTag();
+    EXPECT_EQ(xml.addTag("P"), 2);
+}
+
 TEST_F(XmlSettings, PopTagStaysAtDocumentLevelAndClearEmptiesOnlyTheCurrentLevel) {
     ofxXmlSettings xml;
     xml.setValue("TOP", 1);
