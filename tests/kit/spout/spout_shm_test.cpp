@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -392,6 +393,8 @@ TEST(SpoutConnection, NeverKeepsATornFrame) {
     while (!writer.stop) {
       std::memset(frame.data(), int((sender.GetFrame() + 1) & 255), bytes);
       sender.SendImage(frame.data(), kSide, kSide);
+      // A real sender paces its frames; an unpaced one can lap a descheduled reader on every retry.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
 
