@@ -161,6 +161,20 @@ TEST_F(RendererGLTest, FrameStepAppliesFullscreenAndTheCursorRuleOnce) {
     EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL);
 }
 
+TEST_F(RendererGLTest, WindowParametersReachTheKitAtOnce) {
+    renderer->multiwindowFullscreen = true;
+    EXPECT_TRUE(window->isMultiDisplayFullscreen());
+    renderer->multiwindowFullscreen = false;
+    EXPECT_FALSE(window->isMultiDisplayFullscreen());
+    renderer->targetFPS = 30;
+    EXPECT_EQ(ofGetMainLoop()->getTargetFrameRate(), 30.0f);
+    data.write("fps.xml", "<TARGET_FPS>24</TARGET_FPS><MULTI_WIN_FULL_SCREEN>1</MULTI_WIN_FULL_SCREEN>");
+    renderer->loadSetting("fps.xml");
+    EXPECT_EQ(ofGetMainLoop()->getTargetFrameRate(), 24.0f);
+    EXPECT_TRUE(window->isMultiDisplayFullscreen());
+    renderer->targetFPS = 60;
+}
+
 TEST_F(RendererGLTest, LoadMovesTheWindowButAppliesOnlyRealSizes) {
     const struct {
         const char* rect;
