@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the mapping file loader. Whatever the file held, the renderer must
-// neither crash nor run away, and what it built must save, load and save again to the same file.
+// neither crash nor run away, every quad's mesh must name only vertices it has, and what the
+// load built must save, load and save again to the same file.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -48,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     r.loadSetting("in.xml");
+    // A frame step builds every quad's mesh from what the file gave (no GL: no input texture).
+    r.refresh();
+    for (qzHomoUI* homo : r.getHomos()) {
+        const std::size_t vertices = homo->getMeshVertices().size();
+        if (homo->getMeshTexCoords().size() != vertices) abort();
+        for (unsigned int index : homo->getMeshIndices())
+            if (index >= vertices) abort();
+    }
     r.saveSetting("a.xml");
     r.loadSetting("a.xml");
     r.saveSetting("b.xml");

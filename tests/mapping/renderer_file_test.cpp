@@ -358,6 +358,26 @@ TEST_F(RendererFileTest, AFileSharesOneBudgetOverItsQuads) {
     EXPECT_EQ(homo(2)->getGrid().getRows(), 1);  // 3 x 151^2 points exceed the budget
 }
 
+TEST_F(RendererFileTest, DegenerateAndHugePointsStillGiveASafeMesh) {
+    auto points = [](const char* src, const char* dst, int n) {
+        std::string s = "<CONTROL_POINT>";
+        for (int i = 0; i < n; ++i)
+            s += std::string("<POINT><SRC_X>") + src + "</SRC_X><SRC_Y>" + src + "</SRC_Y><DST_X>" + dst +
+                 "</DST_X><DST_Y>" + dst + "</DST_Y></POINT>";
+        return s + "</CONTROL_POINT>";
+    };
+    loadHomos("<HOMO><TEX_ROWS>1024</TEX_ROWS><TEX_COLS>1024</TEX_COLS>" + points("0.5", "0.5", 4) +
+              "</HOMO><HOMO><ROWS>2</ROWS><COLS>2</COLS>" + points("0", "3e38", 9) +
+              "</HOMO><HOMO><HALF_TOP_OVERLAP>0.4</HALF_TOP_OVERLAP>" + points("1", "-1e30", 2) + "</HOMO>");
+    ASSERT_EQ(renderer->getHomos().size(), 3u);
+    renderer->refresh();
+    for (qzHomoUI* q : renderer->getHomos()) {
+        const std::size_t vertices = q->getMeshVertices().size();
+        EXPECT_LE(vertices, std::size_t(1) << 22);
+        for (unsigned int index : q->getMeshIndices()) ASSERT_LT(index, vertices);
+    }
+}
+
 TEST_F(RendererFileTest, SourcesOutsideTheWidenedRegionAreClamped) {
     loadHomos("<HOMO><CONTROL_POINT><POINT><SRC_X>-5</SRC_X><SRC_Y>1e30</SRC_Y><DST_X>-2.5</DST_X>"
               "<DST_Y>inf</DST_Y></POINT></CONTROL_POINT></HOMO>");

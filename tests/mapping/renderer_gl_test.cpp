@@ -161,6 +161,23 @@ TEST_F(RendererGLTest, FrameStepAppliesFullscreenAndTheCursorRuleOnce) {
     EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL);
 }
 
+TEST_F(RendererGLTest, PressingAQuadMakesItCurrentAndRaisesTexPressed) {
+    renderer->add = true;  // quad 1 fills the middle half of the right half
+    MouseRecorder pressed;
+    ofAddListener(renderer->texPressed, &pressed, &MouseRecorder::onEvent);
+    window->injectCursorPos(150, 80);
+    window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_EQ(renderer->getCurrentHomo(), homo(1));
+    EXPECT_TRUE(homo(1)->isSelected());
+    EXPECT_FALSE(homo(0)->isSelected());
+    ASSERT_EQ(pressed.events.size(), 1u);
+    EXPECT_EQ(pressed.events[0].container, renderer.get());
+    EXPECT_NEAR(pressed.events[0].x, 0.5f, 0.02f);  // the quad's centre: the input's centre
+    EXPECT_NEAR(pressed.events[0].y, 0.5f, 0.02f);
+    ofRemoveListener(renderer->texPressed, &pressed, &MouseRecorder::onEvent);
+}
+
 TEST_F(RendererGLTest, WindowParametersReachTheKitAtOnce) {
     renderer->multiwindowFullscreen = true;
     EXPECT_TRUE(window->isMultiDisplayFullscreen());
