@@ -29,6 +29,7 @@ struct Scene {
     qzFrame* frame = nullptr;
     std::unique_ptr<qzHomoRendererUI> renderer;
     ofTexture input;
+    ofFbo meshTarget;  // the output buffer's twin, for the mesh draws alone
 
     bool make() {
         ofGLFWWindowSettings settings;
@@ -50,6 +51,11 @@ struct Scene {
         set.add(input);
         renderer->setTextures(set);
         frame->setSize(ofVec2f(W, H));  // the size the window's first show reports
+        ofFbo::Settings target;
+        target.width = W;
+        target.height = H;
+        target.internalformat = GL_RGB8;
+        meshTarget.allocate(target);
         wholeFrame();                    // hand-out, buffers, mesh and programs made once
         wholeFrame();
         return true;
@@ -64,12 +70,11 @@ struct Scene {
         for (qzHomoUI* homo : renderer->getHomos()) homo->getSeamlessUnit().render();
         glFinish();
     }
-    // The quads' own draw into the output buffer, as the renderer's render runs it.
+    // The quads' own draw into a buffer like the output buffer, as the renderer's render runs it.
     void meshDraws() {
-        ofFbo& fbo = const_cast<ofFbo&>(renderer->getFbo());
-        fbo.begin(true);
+        meshTarget.begin(true);
         for (qzHomoUI* homo : renderer->getHomos()) homo->draw();
-        fbo.end();
+        meshTarget.end();
         glFinish();
     }
     void blit() {
@@ -81,6 +86,7 @@ struct Scene {
         if (frame != nullptr) {
             frame->removeAll();
             renderer.reset();
+            meshTarget.clear();
             qzFrame::remove(window);
             delete frame;
         }
