@@ -1,0 +1,118 @@
+// testApp: set-up, the frame step, drawing, keys and the sender-name file. Monitor Mode is in
+// testAppMonitor.cpp.
+#include "testApp.h"
+
+#include <cstdio>
+
+#include "ofAppRunner.h"
+#include "ofConstants.h"
+#include "ofGraphics.h"
+#include "ofTexture.h"
+#include "ofxXmlSettings.h"
+#include "qzFrame.h"
+
+qzTextureSet inputTextures;
+
+namespace {
+constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
+}
+
+testApp::~testApp() {
+    if (renderer && renderer->getParent() != nullptr) renderer->getParent()->removeChild(renderer.get());
+    if (panelUI && panelUI->getParent() != nullptr) panelUI->getParent()->removeChild(panelUI.get());
+}
+
+void testApp::setup() {
+    mainWindow = ofGetMainLoop()->getCurrentWindow();
+    ofxBaseGui::setDefaultWidth(250);
+
+    ofTexture placeholder;
+    ofLoadImage(placeholder, PLACEHOLDER_IMAGE); // a missing image leaves it empty; the kit logs it
+    inputTextures.add(placeholder);
+
+    renderer = std::make_shared<qzHomoRendererUI>(1, 1);
+    renderer->setTextures(inputTextures);
+
+    panel = std::make_shared<ofxQZPanel>();
+    panel->showIcons = false;
+    panel->setup(renderer->getParameters(), "settings.xml", 10, 10);
+
+    panelUI = std::make_shared<qzPanelUI>();
+    panelUI->setPanel(panel);
+    panelUI->setVisible(false);
+
+    qzFrame* frame = qzFrame::get(mainWindow);
+    frame->addChild(renderer.get());
+    frame->addChild(panelUI.get());
+
+    renderer->loadSetting(qzHomoRendererUI::SETTINGS_PATH);
+    loadSpoutSettings();
+
+    if (auto* hotKeys = dynamic_cast<ofxQZGuiGroup*>(panel->getControl("Hot Keys"))) hotKeys->minimize();
+}
+
+void testApp::update() {
+    receiver->update(false);
+
+    // Copies of the receiver's texture share its GL texture, so frames written into it reach the
+    // quads without a swap; only a new GL texture (a new connection, a new size) needs one.
+    const ofTexture& received = receiver->texture;
+    if (received.isAllocated() &&
+        (inputTextures.size() == 0 || received.getTextureData().textureID !=
+                                          inputTextures.get(0)->getTexture().getTextureData().textureID)) {
+        inputTextures.clear();
+        inputTextures.add(received);
+        renderer->setTextures(inputTextures);
+    }
+
+    renderer->refresh();
+}
+
+void testApp::draw() {
+    ofSetColor(255);
+    qzFrame::get(mainWindow)->drawTree();
+}
+
+void testApp::keyPressed(int key) {
+    std::printf("keyPressed()\n");
+    renderer->keyPressed(key);
+    switch (key) {
+    case ' ':
+        receiver->spoutReceiver.SelectSenderPanel(nullptr);
+        break;
+    case 'L':
+    case 'l':
+        loadSpoutSettings();
+        break;
+    case 'M':
+    case 'm':
+        renderer->monitorMode.set(!renderer->monitorMode.get());
+        break;
+    case 'S':
+    case 's':
+        saveSpoutSettings();
+        break;
+    case OF_KEY_F1:
+        panelUI->setVisible(!panelUI->isVisible());
+        break;
+    default:
+        break;
+    }
+}
+
+void testApp::loadSpoutSettings() {
+    ofxXmlSettings xml;
+    xml.loadFile(SPOUT_SETTINGS_PATH);
+    xml.pushTag("SPOUT", 0); // when it fails, NAME is looked for at the top level
+    const std::string name = xml.getValue("NAME", std::string(), 0);
+    receiver = std::make_shared<SpoutLib::Receiver>(name, GL_RGBA8);
+}
+
+void testApp::saveSpoutSettings() {
+    ofxXmlSettings xml;
+    xml.addTag("SPOUT");
+    xml.pushTag("SPOUT", 0);
+    xml.addValue("NAME", receiver->getName());
+    xml.popTag();
+    xml.saveFile(SPOUT_SETTINGS_PATH);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// testApp: the application object. It owns the mapping renderer, the live-input receiver, the
+// GUI panel and the panel's host container, wires them together once in setup, and on every
+// pass of the kit's loop receives the sender's frame, keeps the renderer's input current, runs
+// the renderer's frame step and draws the main window's container tree. Keys reach the renderer
+// first, then the application's own: space (sender list), L (read the sender name), M (Monitor
+// Mode), S (write the sender name), F1 (show or hide the panel).
+//
+// Monitor Mode (testAppMonitor.cpp): while the renderer's "Monitor Mode" is on, a borderless
+// output window covers every monitor but the primary one and holds the renderer; the main
+// window shows a scaled preview of the desktop with the panel over it and re-sends its mouse
+// events to the output window, mapped into output coordinates.
+//
+// Everything runs on the thread that owns the GL contexts; listeners use order 200.
+#include <memory>
+#include <vector>
+
+#include "SpoutLib_Receiver.h"
+#include "ofAppBaseWindow.h"
+#include "ofBaseApp.h"
+#include "ofMatrix4x4.h"
+#include "ofRectangle.h"
+#include "ofxQZPanel.h"
+#include "qzHomoRendererUI.h"
+#include "qzPanelUI.h"
+#include "qzTextureSet.h"
+
+//! The input textures the quads show: the placeholder image from set-up on, then the latest
+//! received texture. Process-wide; the renderer holds only copies of it.
+extern qzTextureSet inputTextures;
+
+class testApp : public ofBaseApp {
+public:
+    //! The placeholder image, relative to the data folder.
+    static constexpr const char* PLACEHOLDER_IMAGE = "image/clr_fk_brd.png";
+    //! The sender-name file, relative to the data folder.
+    static constexpr const char* SPOUT_SETTINGS_PATH = "settings/spout_settings.xml";
+
+    testApp() = default;
+    //! Detaches the renderer and the panel host from the frames holding them and removes the
+    //! listeners it left on the windows and the frame, so nothing points back at a dead app.
+    ~testApp() override;
+
+    //! Once, before the first update: builds and wires the objects, reads both settings files,
+    //! measures the monitors.
+    void setup() override;
+    //! Per pass: receive, swap in a new texture, renderer frame step, Monitor Mode window.
+    void update() override;
+    //! Per pass: the preview in Monitor Mode, then the main window's tree.
+    void draw() override;
+    //! Prints a line, hands the key to the renderer, then acts on the application's keys.
+    void keyPressed(int key) override;
+    using ofBaseApp::keyPressed;
+
+    //! Reads the sender name and replaces the receiver (always a new, unconnected one).
+    void loadSpoutSettings();
+    //! Writes the current receiver's name; the "settings" folder must exist already.
+    void saveSpoutSettings();
+
+    std::shared_ptr<qzHomoRendererUI> renderer;   //!< the mapping renderer
+    std::shared_ptr<SpoutLib::Receiver> receiver; //!< the live input; replaced by every read
+    std::shared_ptr<ofxQZPanel> panel;            //!< the panel over the renderer's parameters
+    std::shared_ptr<qzPanelUI> panelUI;           //!< the panel's host container
+    std::shared_ptr<ofAppBaseWindow> mainWindow;  //!< taken in setup
+};

@@ -1,0 +1,107 @@
+#pragma once
+// Runs the whole application the way the entry function does (a 1280x960 main window, the app
+// bound to it with ofRunApp) but pass by pass, over a temporary data folder that holds the
+// placeholder image and a sender-name file naming a sender no other test uses.
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "ofAppRunner.h"
+#include "ofFileUtils.h"
+#include "qzFrame.h"
+#include "testApp.h"
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+        char pattern[] = "/tmp/qz-app-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        previousRoot = ofGetDataPathRoot();
+        ofSetDataPathRoot(root.string() + "/");
+        std::filesystem::create_directories(root / "image");
+        std::filesystem::copy_file(QZ_TEST_CARD, root / testApp::PLACEHOLDER_IMAGE);
+        senderName = "qz app test " + std::to_string(getpid());
+        writeSenderFile("<SPOUT><NAME>" + senderName + "</NAME></SPOUT>");
+    }
+    void TearDown() override {
+        stop();
+        if (!root.empty()) {
+            ofSetDataPathRoot(previousRoot);
+            std::filesystem::remove_all(root);
+        }
+    }
+
+    // Creates the main window and the app and runs the first pass (setup, update, the window
+    // shown, draw).
+    void start() {
+        ofGLFWWindowSettings settings;
+        settings.width = 1280;
+        settings.height = 960;
+        settings.windowMode = OF_WINDOW;
+        window = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+        ASSERT_TRUE(window);
+        app = std::make_shared<testApp>();
+        ofRunApp(window, app);
+        pass();
+    }
+    // Passes of the kit's loop.
+    void pass(int count = 1) {
+        for (int i = 0; i < count; ++i)
+            ofGetMainLoop()->pass();
+    }
+    // Closes every window, lets the loop end and let go of the app, then deletes the frames and
+    // empties the process-wide texture set, so the next start is a fresh one.
+    void stop() {
+        if (!app) return;
+        auto windows = ofGetMainLoop()->getWindows();
+        for (auto& w : windows)
+            w->close();
+        ofRunMainLoop();
+        app.reset();
+        window.reset();
+        auto& frames = qzFrame::getFrames();
+        while (!frames.empty()) {
+            qzFrame* frame = frames.begin()->second;
+            frame->removeAll();
+            frames.erase(frames.begin());
+            delete frame;
+        }
+        inputTextures.clear();
+    }
+    // A key press and its release in `w` (the main window by default).
+    void key(int glfwKey, int mods = 0, ofAppGLFWWindow* w = nullptr) {
+        if (w == nullptr) w = window.get();
+        w->injectKey(glfwKey, 0, GLFW_PRESS, mods);
+        w->injectKey(glfwKey, 0, GLFW_RELEASE, mods);
+    }
+    // Draws the app's main window pass into its back buffer, to read it back.
+    void drawMain() {
+        window->makeCurrent();
+        ofGetMainLoop()->setCurrentWindow(window);
+        window->beginDraw();
+        app->draw();
+    }
+    void writeSenderFile(const std::string& text) {
+        std::filesystem::create_directories(root / "settings");
+        std::ofstream(root / testApp::SPOUT_SETTINGS_PATH) << text;
+    }
+    std::string readFile(const std::string& relative) {
+        std::ifstream in(root / relative);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    qzFrame* mainFrame() { return qzFrame::get(window); }
+
+    std::filesystem::path root;
+    std::string previousRoot;
+    std::string senderName;
+    std::shared_ptr<ofAppGLFWWindow> window;
+    std::shared_ptr<testApp> app;
+};

@@ -1,0 +1,267 @@
+// The application end to end in a real window: start-up, the texture it shows, its keys, the
+// sender-name file and the texture swap against the sender tool in another process.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "SenderProcess.h"
+#include "app_harness.h"
+#include "ofxGuiGroup.h"
+#include "qzGLTest.h"
+
+using qzgltest::near;
+using qzgltest::RGBA;
+using qzgltest::windowPixel;
+
+namespace {
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// The test card's corner marks (top-left red, top-right green, bottom-left blue, bottom-right
+// yellow, 48 pixels at 16 from each edge of 1024x768), where the default quad, the middle half
+// of the 1280x960 window (320, 240, 640, 480), shows them; black around it.
+struct Mark {
+    const char* name;
+    int x, y;
+    RGBA colour;
+    bool onQuad = true;
+};
+const Mark kMarks[] = {
+    {"top-left", 345, 265, {255, 0, 0, 255}},     {"top-right", 935, 265, {0, 255, 0, 255}},
+    {"bottom-left", 345, 695, {0, 0, 255, 255}},  {"bottom-right", 935, 695, {255, 255, 0, 255}},
+    {"outside", 300, 220, {0, 0, 0, 255}, false},
+};
+
+// Writes down every value the parameter's change event carries.
+struct MonitorModeWatch {
+    explicit MonitorModeWatch(ofParameter<bool>& p) : parameter(p) {
+        ofAddListener(parameter, this, &MonitorModeWatch::on);
+    }
+    ~MonitorModeWatch() { ofRemoveListener(parameter, this, &MonitorModeWatch::on); }
+    void on(bool& v) { seen.push_back(v); }
+    ofParameter<bool>& parameter;
+    std::vector<bool> seen;
+};
+
+} // namespace
+
+TEST_F(AppTest, StartsWithOneQuadShowingThePlaceholderAndTheHiddenPanelOverIt) {
+    testing::internal::CaptureStdout();
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->mainWindow, window);
+    EXPECT_EQ(ofxBaseGui::getDefaultWidth(), 250.0f);
+    ASSERT_EQ(inputTextures.size(), 1);
+    EXPECT_EQ(inputTextures.get(0)->getTexture().getWidth(), 1024.0f);
+    EXPECT_EQ(inputTextures.get(0)->getTexture().getHeight(), 768.0f);
+
+    ASSERT_TRUE(app->renderer && app->panel && app->panelUI && app->receiver);
+    EXPECT_EQ(app->renderer->getHomos().size(), 1u);
+    const std::vector<qzContainer*> order{app->renderer.get(), app->panelUI.get()};
+    EXPECT_EQ(mainFrame()->getChildren(), order) << "the panel host last: drawn on top, hit first";
+    EXPECT_FALSE(app->panelUI->isVisible());
+    EXPECT_EQ(app->panelUI->getPanel(), app->panel);
+    EXPECT_FALSE(app->panel->showIcons);
+    EXPECT_EQ(app->panel->getPosition(), ofPoint(10, 10));
+    EXPECT_EQ(app->panel->getWidth(), 250.0f);
+    EXPECT_EQ(app->panel->getName(), "Seamless Settings");
+    auto* hotKeys = dynamic_cast<ofxGuiGroup*>(app->panel->getControl("Hot Keys"));
+    ASSERT_NE(hotKeys, nullptr);
+    EXPECT_TRUE(hotKeys->isMinimized());
+    auto* colorKey = dynamic_cast<ofxGuiGroup*>(app->panel->getControl("Color Key"));
+    ASSERT_NE(colorKey, nullptr);
+    EXPECT_FALSE(colorKey->isMinimized());
+    EXPECT_EQ(app->receiver->getName(), senderName);
+    EXPECT_FALSE(app->renderer->monitorMode.get());
+
+    pass(3);
+    drawMain();
+    for (const Mark& m : kMarks) {
+        SCOPED_TRACE(m.name);
+        EXPECT_TRUE(near(windowPixel(m.x, m.y), m.colour, 8));
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "settings.xml")) << "the panel's own file is never touched";
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(AppTest, StartsWithoutAnyFileAndShowsNothingWithoutThePlaceholder) {
+    std::filesystem::remove_all(root / "image");
+    std::filesystem::remove_all(root / "settings");
+    testing::internal::CaptureStdout();
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    pass(3);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(inputTextures.size(), 1) << "the empty texture is still in the set";
+    EXPECT_EQ(app->receiver->getName(), "");
+    EXPECT_EQ(app->renderer->getHomos().size(), 1u);
+    if (!app->receiver->texture.isAllocated()) { // an unnamed receiver takes any live sender
+        EXPECT_FALSE(inputTextures.get(0)->getTexture().isAllocated());
+        drawMain();
+        EXPECT_EQ(windowPixel(kMarks[0].x, kMarks[0].y), (RGBA{0, 0, 0, 255}));
+    }
+}
+
+TEST_F(AppTest, EveryKeyPrintsOnceAndTheApplicationsKeysAct) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* name;
+        int glfwKey;
+        int mods;
+    };
+    // Keys without an effect of the application's own: they print and reach the renderer only.
+    const Case plain[] = {
+        {"x", GLFW_KEY_X, 0}, {"F2", GLFW_KEY_F2, 0}, {"Tab", GLFW_KEY_TAB, 0}, {"space", GLFW_KEY_SPACE, 0}};
+    for (const Case& c : plain) {
+        SCOPED_TRACE(c.name);
+        auto receiver = app->receiver;
+        const bool visible = app->panelUI->isVisible();
+        const bool monitor = app->renderer->monitorMode.get();
+        testing::internal::CaptureStdout();
+        key(c.glfwKey, c.mods);
+        EXPECT_EQ(count(testing::internal::GetCapturedStdout(), "keyPressed()\n"), 1);
+        EXPECT_EQ(app->receiver, receiver);
+        EXPECT_EQ(app->panelUI->isVisible(), visible);
+        EXPECT_EQ(app->renderer->monitorMode.get(), monitor);
+    }
+
+    // F1 shows and hides the panel; M and m switch the parameter at once, through its setter.
+    MonitorModeWatch watch(app->renderer->monitorMode);
+    const struct {
+        const char* name;
+        int glfwKey;
+        int mods;
+        bool panel;
+        bool monitor;
+    } toggles[] = {
+        {"F1", GLFW_KEY_F1, 0, true, false},
+        {"F1 again", GLFW_KEY_F1, 0, false, false},
+        {"m", GLFW_KEY_M, 0, false, true},
+        {"M", GLFW_KEY_M, GLFW_MOD_SHIFT, false, false},
+        {"F1 once more", GLFW_KEY_F1, 0, true, false},
+    };
+    for (const auto& c : toggles) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        key(c.glfwKey, c.mods);
+        EXPECT_EQ(count(testing::internal::GetCapturedStdout(), "keyPressed()\n"), 1);
+        EXPECT_EQ(app->panelUI->isVisible(), c.panel);
+        EXPECT_EQ(app->renderer->monitorMode.get(), c.monitor);
+    }
+    EXPECT_EQ(watch.seen, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AppTest, SAndLKeepTheSenderNameAndTheMappingAcrossRuns) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    app->renderer->addHomo();
+    std::filesystem::remove_all(root / "settings");
+    testing::internal::CaptureStdout();
+    key(GLFW_KEY_S); // the renderer saves the mapping first, which makes the folder
+    key(GLFW_KEY_L);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(readFile(qzHomoRendererUI::SETTINGS_PATH), "");
+    const std::string written = readFile(testApp::SPOUT_SETTINGS_PATH);
+    EXPECT_NE(written.find("<NAME>" + senderName + "</NAME>"), std::string::npos) << written;
+    stop();
+
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(app->renderer->getHomos().size(), 2u) << "the saved mapping replaced the default quad";
+    EXPECT_EQ(app->receiver->getName(), senderName);
+
+    // L reads the file anew and always makes a new receiver, also for the same name.
+    for (const std::string& name : {senderName, senderName + " renamed", senderName}) {
+        SCOPED_TRACE(name);
+        writeSenderFile("<SPOUT><NAME>" + name + "</NAME></SPOUT>");
+        auto before = app->receiver;
+        testing::internal::CaptureStdout();
+        key(GLFW_KEY_L, GLFW_MOD_SHIFT);
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(app->receiver, before);
+        EXPECT_EQ(app->receiver->getName(), name);
+        EXPECT_FALSE(app->receiver->connected);
+    }
+}
+
+TEST_F(AppTest, SWithoutASettingsFolderWritesNothingAndGoesOn) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::remove_all(root / "settings");
+    app->saveSpoutSettings();
+    EXPECT_FALSE(std::filesystem::exists(root / testApp::SPOUT_SETTINGS_PATH));
+    pass();
+}
+
+TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    const GLuint placeholder = inputTextures.get(0)->getTexture().getTextureData().textureID;
+    testing::internal::CaptureStdout();
+    pass(5);
+    EXPECT_EQ(inputTextures.get(0)->getTexture().getTextureData().textureID, placeholder)
+        << "no sender: no swap";
+
+    // The sender publishes a plain magenta image.
+    const std::string png = (root / "magenta.png").string();
+    std::vector<unsigned char> magenta(320 * 240 * 3);
+    for (std::size_t i = 0; i < magenta.size(); i += 3)
+        magenta[i] = magenta[i + 2] = 255;
+    ASSERT_TRUE(stbi_write_png(png.c_str(), 320, 240, 3, magenta.data(), 320 * 3));
+    auto tool = std::make_unique<spouttest::SenderProcess>(
+        std::vector<std::string>{"--name", senderName, "--png", png, "--fps", "100"});
+    ASSERT_TRUE(spouttest::waitUntil([&] {
+        pass();
+        return app->receiver->texture.isAllocated();
+    }));
+    qzHasTexture* swapped = inputTextures.get(0);
+    const GLuint received = app->receiver->texture.getTextureData().textureID;
+    EXPECT_EQ(swapped->getTexture().getTextureData().textureID, received);
+    EXPECT_EQ(inputTextures.size(), 1);
+
+    // Frames keep arriving in the same GL texture: no further swap, and the quad shows them.
+    pass(10);
+    EXPECT_EQ(inputTextures.get(0), swapped);
+    drawMain();
+    for (const Mark& m : kMarks) {
+        SCOPED_TRACE(m.name);
+        EXPECT_TRUE(near(windowPixel(m.x, m.y), m.onQuad ? RGBA{255, 0, 255, 255} : m.colour, 8));
+    }
+
+    tool->stop(SIGTERM);
+    pass(3);
+    EXPECT_FALSE(app->receiver->texture.isAllocated());
+    EXPECT_EQ(inputTextures.get(0), swapped) << "a lost sender leaves its last frame in the set";
+    EXPECT_TRUE(inputTextures.get(0)->getTexture().isAllocated());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(out, "[SpoutLib::Receiver] '" + senderName + "' is created 320x240\n"), 1) << out;
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(AppTest, TheApplicationsKeysAreNotLockedWithTheRenderers) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    app->renderer->lockHotkey = true;
+    testing::internal::CaptureStdout();
+    key(GLFW_KEY_F1);
+    key(GLFW_KEY_M);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(app->panelUI->isVisible());
+    EXPECT_TRUE(app->renderer->monitorMode.get());
+    EXPECT_TRUE(std::filesystem::exists(root / qzHomoRendererUI::SETTINGS_PATH))
+        << "the locked renderer only saves";
+}
