@@ -18,6 +18,18 @@ constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
 }
 
 testApp::~testApp() {
+    if (outputWindow) {
+        listenOutputWindow(false);
+        listenForwarders(false);
+    }
+    if (mainWindow) {
+        ofRemoveListener(mainWindow->events().exit, this, &testApp::onMainWindowExit, kOrder);
+        auto& frames = qzFrame::getFrames();
+        auto frame = frames.find(mainWindow);
+        if (frame != frames.end()) {
+            ofRemoveListener(frame->second->resized, this, &testApp::onContainerResized, kOrder);
+        }
+    }
     if (renderer && renderer->getParent() != nullptr) renderer->getParent()->removeChild(renderer.get());
     if (panelUI && panelUI->getParent() != nullptr) panelUI->getParent()->removeChild(panelUI.get());
 }
@@ -42,6 +54,7 @@ void testApp::setup() {
     panelUI->setVisible(false);
 
     qzFrame* frame = qzFrame::get(mainWindow);
+    ofAddListener(frame->resized, this, &testApp::onContainerResized, kOrder);
     frame->addChild(renderer.get());
     frame->addChild(panelUI.get());
 
@@ -49,6 +62,10 @@ void testApp::setup() {
     loadSpoutSettings();
 
     if (auto* hotKeys = dynamic_cast<ofxQZGuiGroup*>(panel->getControl("Hot Keys"))) hotKeys->minimize();
+
+    // A mapping file that switched Monitor Mode on gets its window in the first update.
+    measureMonitors();
+    ofAddListener(mainWindow->events().exit, this, &testApp::onMainWindowExit, kOrder);
 }
 
 void testApp::update() {
@@ -66,10 +83,17 @@ void testApp::update() {
     }
 
     renderer->refresh();
+
+    if (renderer->monitorMode && !outputWindow) {
+        openOutputWindow();
+    } else if (!renderer->monitorMode && outputWindow) {
+        closeOutputWindow();
+    }
 }
 
 void testApp::draw() {
     ofSetColor(255);
+    if (renderer->monitorMode) drawPreview();
     qzFrame::get(mainWindow)->drawTree();
 }
 

@@ -57,9 +57,55 @@ public:
     //! Writes the current receiver's name; the "settings" folder must exist already.
     void saveSpoutSettings();
 
-    std::shared_ptr<qzHomoRendererUI> renderer;   //!< the mapping renderer
-    std::shared_ptr<SpoutLib::Receiver> receiver; //!< the live input; replaced by every read
-    std::shared_ptr<ofxQZPanel> panel;            //!< the panel over the renderer's parameters
-    std::shared_ptr<qzPanelUI> panelUI;           //!< the panel's host container
-    std::shared_ptr<ofAppBaseWindow> mainWindow;  //!< taken in setup
+    // --- Monitor Mode (testAppMonitor.cpp) ---
+
+    //! Integer bounding box of `monitorRects`, with or without the primary monitor; all zero
+    //! when that selects no monitor.
+    ofRectangle monitorBounds(bool includePrimary) const;
+    //! `previewMatrix` for a main window of this size: the desktop with a 25-pixel margin,
+    //! uniformly scaled, its centre on the window's centre.
+    void updatePreviewMatrix(float width, float height);
+    //! A main-window mouse record in output-window coordinates (through the preview).
+    ofMouseEventArgs mapToOutput(const ofMouseEventArgs& args) const;
+    //! The main window's frame was resized: the preview follows.
+    void onContainerResized(qzResizedEventArgs& args);
+    //! The main window closes: the output window closes with it.
+    void onMainWindowExit(ofEventArgs& args);
+    //! Draws the output window's tree (the renderer).
+    void onOutputWindowDraw(ofEventArgs& args);
+    //! Re-send a main-window mouse event, mapped, as the output window's same event.
+    void forwardMousePressed(ofMouseEventArgs& args);
+    void forwardMouseReleased(ofMouseEventArgs& args);
+    void forwardMouseDragged(ofMouseEventArgs& args);
+    void forwardMouseScrolled(ofMouseEventArgs& args);
+    void forwardMouseMoved(ofMouseEventArgs& args);
+    void forwardMouseExited(ofMouseEventArgs& args);
+    void forwardMouseEntered(ofMouseEventArgs& args);
+
+    std::shared_ptr<qzHomoRendererUI> renderer;    //!< the mapping renderer
+    std::shared_ptr<SpoutLib::Receiver> receiver;  //!< the live input; replaced by every read
+    std::shared_ptr<ofxQZPanel> panel;             //!< the panel over the renderer's parameters
+    std::shared_ptr<qzPanelUI> panelUI;            //!< the panel's host container
+    std::shared_ptr<ofAppBaseWindow> mainWindow;   //!< taken in setup
+    std::shared_ptr<ofAppBaseWindow> outputWindow; //!< set exactly while the output window is open
+    int primaryMonitorIndex = 0;                   //!< GLFW's primary in monitorRects; 0 if none matched
+    ofRectangle desktopBounds;                     //!< bounding box of every monitor
+    ofRectangle outputBounds;                      //!< of every monitor but the primary: the output window
+    std::vector<ofRectangle> monitorRects;         //!< position and video-mode size, in GLFW's order
+    ofMatrix4x4 previewMatrix;                     //!< desktop to main-window coordinates
+
+private:
+    //! Reads the monitors once, at set-up.
+    void measureMonitors();
+    //! Opens the output window and moves the renderer into it; refuses Monitor Mode (switches
+    //! the parameter off) when there is no monitor besides the primary or no window can be made.
+    void openOutputWindow();
+    //! Closes it and puts the renderer and the panel host back into the main window.
+    void closeOutputWindow();
+    //! The desktop preview in the main window.
+    void drawPreview();
+    //! Adds or removes the seven forwarders on the main window's mouse events, in their order.
+    void listenForwarders(bool on);
+    //! Adds or removes the output window's key and draw listeners.
+    void listenOutputWindow(bool on);
 };

@@ -2,7 +2,6 @@
 // Runs the whole application the way the entry function does (a 1280x960 main window, the app
 // bound to it with ofRunApp) but pass by pass, over a temporary data folder that holds the
 // placeholder image and a sender-name file naming a sender no other test uses.
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include "ofFileUtils.h"
 #include "qzFrame.h"
 #include "testApp.h"
+
+#include <GLFW/glfw3.h> // after the kit's headers, which bring GLEW first
 
 class AppTest : public ::testing::Test {
 protected:

@@ -265,3 +265,23 @@ TEST_F(AppTest, TheApplicationsKeysAreNotLockedWithTheRenderers) {
     EXPECT_TRUE(std::filesystem::exists(root / qzHomoRendererUI::SETTINGS_PATH))
         << "the locked renderer only saves";
 }
+
+TEST_F(AppTest, MonitorModeIsRefusedOnASingleDisplay) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    if (app->monitorRects.size() != 1) GTEST_SKIP() << "not a single display";
+    EXPECT_EQ(app->outputBounds, ofRectangle(0, 0, 0, 0));
+    testing::internal::CaptureStdout();
+    key(GLFW_KEY_M);
+    EXPECT_TRUE(app->renderer->monitorMode.get());
+    pass(2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(out, "Monitor Mode needs a monitor besides the primary one\n"), 1) << out;
+    EXPECT_FALSE(app->renderer->monitorMode.get());
+    EXPECT_FALSE(app->outputWindow);
+    EXPECT_EQ(ofGetMainLoop()->getWindows().size(), 1u);
+    EXPECT_EQ(mainFrame()->getChildren(),
+              (std::vector<qzContainer*>{app->renderer.get(), app->panelUI.get()}));
+    drawMain();
+    EXPECT_TRUE(near(windowPixel(kMarks[0].x, kMarks[0].y), kMarks[0].colour, 8));
+}

@@ -1,0 +1,228 @@
+// testApp: Monitor Mode. The monitors are measured once at set-up; update opens and closes the
+// output window to match the renderer's "Monitor Mode"; draw shows the desktop preview; the
+// main window's mouse events are re-sent to the output window through the preview's inverse.
+#include "testApp.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "ofAppRunner.h"
+#include "ofGraphics.h"
+#include "qzFrame.h"
+
+#include <GLFW/glfw3.h> // after the kit's headers, which bring GLEW first
+
+namespace {
+constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
+}
+
+void testApp::measureMonitors() {
+    monitorRects.clear();
+    primaryMonitorIndex = 0;
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        if (monitors[i] == primary) primaryMonitorIndex = i;
+        int x = 0, y = 0;
+        glfwGetMonitorPos(monitors[i], &x, &y);
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        const int w = mode != nullptr ? mode->width : 0;
+        const int h = mode != nullptr ? mode->height : 0;
+        monitorRects.emplace_back(x, y, w, h);
+    }
+    desktopBounds = monitorBounds(true);
+    outputBounds = monitorBounds(false);
+}
+
+ofRectangle testApp::monitorBounds(bool includePrimary) const {
+    // Sums in 64 bits: an empty selection would otherwise overflow and give a nonsense box.
+    long long minX = INT_MAX, minY = INT_MAX, maxX = -INT_MAX, maxY = -INT_MAX;
+    bool any = false;
+    for (int i = 0; i < static_cast<int>(monitorRects.size()); ++i) {
+        if (!includePrimary && i == primaryMonitorIndex) continue;
+        const ofRectangle& r = monitorRects[i];
+        minX = std::min(minX, static_cast<long long>(r.x));
+        minY = std::min(minY, static_cast<long long>(r.y));
+        maxX = std::max(maxX, static_cast<long long>(r.x + r.width));
+        maxY = std::max(maxY, static_cast<long long>(r.y + r.height));
+        any = true;
+    }
+    if (!any) return ofRectangle(0, 0, 0, 0);
+    return ofRectangle(static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(maxX - minX),
+                       static_cast<float>(maxY - minY));
+}
+
+void testApp::updatePreviewMatrix(float width, float height) {
+    const float dx = desktopBounds.x, dy = desktopBounds.y;
+    const float dw = desktopBounds.width, dh = desktopBounds.height;
+    const float s = std::min(height / (dh + 50), width / (dw + 50));
+    previewMatrix.makeIdentityMatrix();
+    previewMatrix.translate(25 - ((dw + 50) * 0.5f + dx), 25 - ((dh + 50) * 0.5f + dy), 0);
+    previewMatrix.scale(s, s, 1);
+    previewMatrix.translate(width * 0.5f, height * 0.5f, 0);
+}
+
+ofMouseEventArgs testApp::mapToOutput(const ofMouseEventArgs& args) const {
+    ofMouseEventArgs mapped = args;
+    const ofVec3f desktop = ofVec3f(args.x, args.y, 0) * previewMatrix.getInverse();
+    mapped.x = desktop.x - outputBounds.x;
+    mapped.y = desktop.y - outputBounds.y;
+    return mapped;
+}
+
+void testApp::onContainerResized(qzResizedEventArgs& args) {
+    updatePreviewMatrix(args.size.x, args.size.y);
+}
+
+void testApp::onMainWindowExit(ofEventArgs&) {
+    if (outputWindow) outputWindow->setWindowShouldClose();
+}
+
+void testApp::onOutputWindowDraw(ofEventArgs&) {
+    ofSetColor(255);
+    qzFrame::get(outputWindow)->drawTree();
+}
+
+void testApp::openOutputWindow() {
+    // A single display has no place for the output window; a window GLFW cannot make neither.
+    // Either way Monitor Mode is refused and the main window keeps the renderer.
+    if (outputBounds.width < 1 || outputBounds.height < 1) {
+        std::printf("Monitor Mode needs a monitor besides the primary one\n");
+        renderer->monitorMode = false;
+        return;
+    }
+    ofGLFWWindowSettings settings;
+    settings.width = static_cast<int>(outputBounds.width);
+    settings.height = static_cast<int>(outputBounds.height);
+    settings.setPosition(ofVec2f(outputBounds.x, outputBounds.y));
+    settings.windowMode = OF_WINDOW;
+    settings.shareContextWith = mainWindow;
+    settings.multiMonitorFullScreen = false;
+    settings.decorated = false;
+    settings.resizable = false;
+    settings.alphaBits = 0;
+    settings.depthBits = 0;
+    settings.numSamples = 0;
+    std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(settings);
+    if (!window) {
+        std::printf("Monitor Mode: the output window could not be opened\n");
+        renderer->monitorMode = false;
+        return;
+    }
+
+    qzFrame* mainFrame = qzFrame::get(mainWindow);
+    mainFrame->removeAll();
+    mainFrame->addChild(panelUI.get());
+    panelUI->setVisible(true);
+
+    outputWindow = window;
+    listenOutputWindow(true);
+    qzFrame* outputFrame = qzFrame::get(outputWindow);
+    outputFrame->removeAll();
+    outputFrame->addChild(renderer.get());
+    listenForwarders(true);
+}
+
+void testApp::closeOutputWindow() {
+    listenOutputWindow(false);
+    qzFrame::get(outputWindow)->removeAll();
+    qzFrame::remove(outputWindow);
+    outputWindow->setWindowShouldClose();
+    outputWindow.reset();
+
+    // Attaching resizes the renderer, which makes its frame buffer anew in the main window's
+    // context (current during update): the one it had belonged to the output window's.
+    qzFrame* mainFrame = qzFrame::get(mainWindow);
+    mainFrame->removeAll();
+    mainFrame->addChild(renderer.get());
+    mainFrame->addChild(panelUI.get());
+    listenForwarders(false);
+}
+
+void testApp::drawPreview() {
+    ofPushMatrix();
+    ofMultMatrix(previewMatrix);
+    ofEnableBlendMode(OF_BLENDMODE_DISABLED);
+    ofSetColor(255);
+    renderer->getTexture().draw(outputBounds.x, outputBounds.y);
+    ofFill();
+    ofSetColor(255, 92, 92);
+    if (primaryMonitorIndex >= 0 && primaryMonitorIndex < static_cast<int>(monitorRects.size())) {
+        ofDrawRectangle(monitorRects[primaryMonitorIndex]);
+    }
+    ofNoFill();
+    ofSetLineWidth(3);
+    ofSetColor(92, 255, 92);
+    for (const ofRectangle& r : monitorRects)
+        ofDrawRectangle(r);
+    ofFill();
+    ofSetLineWidth(1);
+    ofPopMatrix();
+    ofSetColor(255);
+}
+
+void testApp::listenOutputWindow(bool on) {
+    using KeyMethod = void (ofBaseApp::*)(ofKeyEventArgs&);
+    ofCoreEvents& events = outputWindow->events();
+    if (on) {
+        ofAddListener(events.keyPressed, this, static_cast<KeyMethod>(&ofBaseApp::keyPressed), kOrder);
+        ofAddListener(events.draw, this, &testApp::onOutputWindowDraw, kOrder);
+    } else {
+        ofRemoveListener(events.keyPressed, this, static_cast<KeyMethod>(&ofBaseApp::keyPressed), kOrder);
+        ofRemoveListener(events.draw, this, &testApp::onOutputWindowDraw, kOrder);
+    }
+}
+
+void testApp::listenForwarders(bool on) {
+    ofCoreEvents& events = mainWindow->events();
+    auto listen = [this, on](ofEvent<ofMouseEventArgs>& event, void (testApp::*method)(ofMouseEventArgs&)) {
+        if (on) {
+            ofAddListener(event, this, method, kOrder);
+        } else {
+            ofRemoveListener(event, this, method, kOrder);
+        }
+    };
+    listen(events.mousePressed, &testApp::forwardMousePressed);
+    listen(events.mouseReleased, &testApp::forwardMouseReleased);
+    listen(events.mouseDragged, &testApp::forwardMouseDragged);
+    listen(events.mouseScrolled, &testApp::forwardMouseScrolled);
+    listen(events.mouseMoved, &testApp::forwardMouseMoved);
+    listen(events.mouseExited, &testApp::forwardMouseExited);
+    listen(events.mouseEntered, &testApp::forwardMouseEntered);
+}
+
+namespace {
+
+// Raises `event` of the output window's events with the mapped record.
+void forward(const testApp& app, ofEvent<ofMouseEventArgs> ofCoreEvents::*event,
+             const ofMouseEventArgs& args) {
+    if (!app.outputWindow) return;
+    ofMouseEventArgs mapped = app.mapToOutput(args);
+    ofNotifyEvent(app.outputWindow->events().*event, mapped);
+}
+
+} // namespace
+
+void testApp::forwardMousePressed(ofMouseEventArgs& a) {
+    forward(*this, &ofCoreEvents::mousePressed, a);
+}
+void testApp::forwardMouseReleased(ofMouseEventArgs& a) {
+    forward(*this, &ofCoreEvents::mouseReleased, a);
+}
+void testApp::forwardMouseDragged(ofMouseEventArgs& a) {
+    forward(*this, &ofCoreEvents::mouseDragged, a);
+}
+void testApp::forwardMouseScrolled(ofMouseEventArgs& a) {
+    forward(*this, &ofCoreEvents::mouseScrolled, a);
+}
+void testApp::forwardMouseMoved(ofMouseEventArgs& a) {
+    forward(*this, &ofCoreEvents::mouseMoved, a);
+}
+void testApp::forwardMouseExited(ofMouseEventArgs& a) {
+    forward(*this, &ofCoreEvents::mouseExited, a);
+}
+void testApp::forwardMouseEntered(ofMouseEventArgs& a) {
+    forward(*this, &ofCoreEvents::mouseEntered, a);
+}
