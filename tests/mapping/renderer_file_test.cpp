@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cfloat>
 #include <memory>
@@ -191,6 +194,24 @@ TEST_F(RendererFileTest, SavingWithoutQuadsOrFolderWritesOnlyTheTopLevel) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(data.path("flat.xml").c_str()));
     EXPECT_EQ(std::distance(doc.children().begin(), doc.children().end()), 12);
+}
+
+TEST_F(RendererFileTest, AWriteCutShortKeepsThePreviousFile) {
+    renderer->saveSetting("keep.xml");
+    const std::string previous = data.read("keep.xml");
+    for (int i = 0; i < 8; ++i) renderer->add = true;  // a file far beyond the limit below
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 2048;
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    renderer->saveSetting("keep.xml");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(data.read("keep.xml"), previous);
+    renderer->loadSetting("keep.xml");
+    EXPECT_EQ(renderer->getHomos().size(), 1u);
 }
 
 TEST_F(RendererFileTest, LegacyFullWidthsAreReadWhenTheHalfIsAbsent) {
