@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "ofAppBaseWindow.h"
+#include "ofAppRunner.h"
+#include "ofConstants.h"
 #include "renderer_support.h"
 
 using namespace renderertest;
@@ -431,4 +434,64 @@ TEST_F(RendererTest, EmptyTextureSetLeavesEveryQuadWithoutTexture) {
     renderer->refresh();
     EXPECT_FALSE(renderer->isTexturesDirty());
     EXPECT_FALSE(homo(0)->getSeamlessUnit().getTexture().isAllocated());
+}
+
+namespace {
+
+// A window that reports what the test sets and records what the renderer asks of it.
+struct FakeWindow : ofAppBaseWindow {
+    ofCoreEvents coreEvents;
+    ofVec2f position{10, 20};
+    ofVec2f size{800, 600};
+    std::vector<std::string> calls;
+
+    ofCoreEvents& events() override { return coreEvents; }
+    ofVec2f getWindowSize() override { return size; }
+    ofVec2f getWindowPosition() override { return position; }
+    int getWidth() override { return static_cast<int>(size.x); }
+    int getHeight() override { return static_cast<int>(size.y); }
+    void setWindowPosition(int x, int y) override {
+        calls.push_back("position " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void setWindowShape(int w, int h) override {
+        calls.push_back("shape " + std::to_string(w) + " " + std::to_string(h));
+    }
+    void setWindowTitle(const std::string&) override {}
+    void setFullscreen(bool on) override { calls.push_back(on ? "fullscreen" : "windowed"); }
+    bool isFullscreen() override { return false; }
+    void showCursor() override {}
+    void hideCursor() override {}
+    void setVerticalSync(bool) override {}
+    void setWindowShouldClose() override {}
+    bool isClosed() override { return false; }
+    void makeCurrent() override {}
+};
+
+} // namespace
+
+TEST(RendererWindowRect, AMinimisedWindowAndEmptySizesAreNeverTaken) {
+    TempDataRoot data;
+    auto fake = std::make_shared<FakeWindow>();
+    ofGetMainLoop()->setCurrentWindow(fake);
+    {
+        qzHomoRendererUI renderer(1, 1);
+        EXPECT_EQ(renderer.getWindowRect(), ofRectangle(10, 20, 800, 600));
+        fake->size.set(0, 0);  // minimised
+        fake->position.set(-32000, -32000);
+        renderer.refresh();
+        EXPECT_EQ(renderer.getWindowRect(), ofRectangle(10, 20, 800, 600));
+
+        fake->calls.clear();
+        data.write("w.xml", "<X>5e9</X><Y>-7.9</Y><W>0</W><H>480</H>");
+        renderer.loadSetting("w.xml");
+        EXPECT_EQ(fake->calls, (std::vector<std::string>{"position 2147483647 -7"}));
+
+        fake->calls.clear();
+        renderer.keyPressed(OF_KEY_F11);  // on: nothing moves yet
+        renderer.keyPressed(OF_KEY_F11);  // off: back to the remembered rectangle, size 0 skipped
+        EXPECT_EQ(fake->calls, (std::vector<std::string>{"position 2147483647 -7"}));
+        renderer.refresh();
+        EXPECT_EQ(fake->calls.back(), "windowed");
+    }
+    ofGetMainLoop()->setCurrentWindow(nullptr);
 }
