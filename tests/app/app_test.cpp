@@ -94,6 +94,16 @@ TEST_F(AppTest, StartsWithOneQuadShowingThePlaceholderAndTheHiddenPanelOverIt) {
         EXPECT_TRUE(near(windowPixel(m.x, m.y), m.colour, 8));
     }
     EXPECT_FALSE(std::filesystem::exists(root / "settings.xml")) << "the panel's own file is never touched";
+
+    // The preview follows the main window's size from its first report on.
+    for (const ofVec2f size : {ofVec2f(1280, 960), ofVec2f(640, 480)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        if (size.x != window->getWidth()) window->injectWindowSize(int(size.x), int(size.y));
+        testApp reference;
+        reference.desktopBounds = app->desktopBounds;
+        reference.updatePreviewMatrix(size.x, size.y);
+        EXPECT_EQ(app->previewMatrix, reference.previewMatrix);
+    }
     EXPECT_NO_GL_ERROR();
 }
 
@@ -104,11 +114,11 @@ TEST_F(AppTest, StartsWithoutAnyFileAndShowsNothingWithoutThePlaceholder) {
     start();
     ASSERT_FALSE(HasFatalFailure());
     pass(3);
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(inputTextures.size(), 1) << "the empty texture is still in the set";
-    EXPECT_EQ(app->receiver->getName(), "");
     EXPECT_EQ(app->renderer->getHomos().size(), 1u);
-    if (!app->receiver->texture.isAllocated()) { // an unnamed receiver takes any live sender
+    if (out.find("is created") == std::string::npos) { // an unnamed receiver takes any live sender
+        EXPECT_EQ(app->receiver->getName(), "");
         EXPECT_FALSE(inputTextures.get(0)->getTexture().isAllocated());
         drawMain();
         EXPECT_EQ(windowPixel(kMarks[0].x, kMarks[0].y), (RGBA{0, 0, 0, 255}));
@@ -196,6 +206,14 @@ TEST_F(AppTest, SAndLKeepTheSenderNameAndTheMappingAcrossRuns) {
         EXPECT_EQ(app->receiver->getName(), name);
         EXPECT_FALSE(app->receiver->connected);
     }
+    // S with Shift writes the name now held.
+    testing::internal::CaptureStdout();
+    writeSenderFile("<SPOUT><NAME>" + senderName + " renamed</NAME></SPOUT>");
+    key(GLFW_KEY_L);
+    key(GLFW_KEY_S, GLFW_MOD_SHIFT);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(readFile(testApp::SPOUT_SETTINGS_PATH).find("<NAME>" + senderName + " renamed</NAME>"),
+              std::string::npos);
 }
 
 TEST_F(AppTest, SWithoutASettingsFolderWritesNothingAndGoesOn) {
@@ -242,13 +260,24 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
         EXPECT_TRUE(near(windowPixel(m.x, m.y), m.onQuad ? RGBA{255, 0, 255, 255} : m.colour, 8));
     }
 
+    // Space lists the live senders (this kit's stand-in for the sender-selection panel).
+    const std::string connecting = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(connecting, "[SpoutLib::Receiver] '" + senderName + "' is created 320x240\n"), 1)
+        << connecting;
+    testing::internal::CaptureStdout();
+    key(GLFW_KEY_SPACE);
+    const std::string listed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(listed.find(senderName), std::string::npos) << listed;
+    EXPECT_EQ(inputTextures.get(0), swapped);
+    testing::internal::CaptureStdout();
+
     tool->stop(SIGTERM);
     pass(3);
     EXPECT_FALSE(app->receiver->texture.isAllocated());
     EXPECT_EQ(inputTextures.get(0), swapped) << "a lost sender leaves its last frame in the set";
     EXPECT_TRUE(inputTextures.get(0)->getTexture().isAllocated());
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(count(out, "[SpoutLib::Receiver] '" + senderName + "' is created 320x240\n"), 1) << out;
+    EXPECT_EQ(count(out, "is created"), 0) << "no new connection while the sender is gone: " << out;
     EXPECT_NO_GL_ERROR();
 }
 

@@ -88,6 +88,8 @@ TEST_F(MonitorModeTest, MeasuresTheMonitorsAndOpensTheOutputWindowOverTheSecond)
     EXPECT_EQ(app->outputWindow->getWindowPosition(), ofVec2f(1280, 0));
     EXPECT_EQ(app->outputWindow->getWindowSize(), ofVec2f(1024, 768));
     EXPECT_EQ(ofGetMainLoop()->getWindows().size(), 2u);
+    EXPECT_FALSE(glfwGetWindowAttrib(output()->getGLFWWindow(), GLFW_DECORATED));
+    EXPECT_FALSE(glfwGetWindowAttrib(output()->getGLFWWindow(), GLFW_RESIZABLE));
 
     // The output window shows the quad: the middle half of 1024x768, the card at half size.
     drawOutput();
@@ -214,6 +216,18 @@ TEST_F(MonitorModeTest, TurningOffPutsTheRendererBackDrawingInTheMainWindow) {
         EXPECT_TRUE(near(windowPixel(345, 695), RGBA{0, 0, 255, 255}, 8)) << "the card's bottom-left mark";
         EXPECT_NO_GL_ERROR();
     }
+}
+
+TEST_F(MonitorModeTest, AMappingFileSavedInMonitorModeOpensTheWindowAtTheFirstUpdate) {
+    ASSERT_FALSE(HasFatalFailure());
+    turnOn();
+    key(GLFW_KEY_S); // the renderer saves the mapping with Monitor Mode on
+    stop();
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(app->renderer->monitorMode.get());
+    EXPECT_TRUE(app->outputWindow) << "the first pass's update opened it";
+    EXPECT_EQ(qzFrame::get(app->outputWindow)->getChildren(), std::vector<qzContainer*>{app->renderer.get()});
 }
 
 TEST_F(MonitorModeTest, ClosingTheMainWindowEndsTheOutputWindowAndTheLoop) {
