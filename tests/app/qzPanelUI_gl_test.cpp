@@ -91,6 +91,7 @@ protected:
             qzFrame::remove(window);
             delete frame;
         }
+        panel.reset(); // one still listening to the window goes before the window
         qzGLTest::TearDown();
     }
     void moveTo(double x, double y) { window->injectCursorPos(x, y); }
