@@ -63,7 +63,8 @@ void testApp::setup() {
 
     if (auto* hotKeys = dynamic_cast<ofxQZGuiGroup*>(panel->getControl("Hot Keys"))) hotKeys->minimize();
 
-    // A mapping file that switched Monitor Mode on gets its window in the first update.
+    // Measured before the first update, which opens the output window when the mapping file
+    // switched Monitor Mode on.
     measureMonitors();
     ofAddListener(mainWindow->events().exit, this, &testApp::onMainWindowExit, kOrder);
 }
