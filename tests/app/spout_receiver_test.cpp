@@ -51,6 +51,21 @@ std::vector<unsigned char> readBack(const ofTexture& texture) {
   return ::testing::AssertionSuccess();
 }
 
+// A sender's frame is black from its creation or a size change until its first image: a pass
+// can land in that gap. Updates until the texture holds a published frame, then checks it.
+::testing::AssertionResult receivesPattern(SpoutLib::Receiver& receiver, unsigned int w, unsigned int h) {
+  bool updated = true;
+  waitUntil([&] {
+    updated = receiver.update(false) && updated;
+    const std::vector<unsigned char> got = readBack(receiver.texture);
+    for (unsigned char c : got)
+      if (c != 0) return true;
+    return false;
+  });
+  if (!updated) return ::testing::AssertionFailure() << "an update failed";
+  return holdsPattern(receiver.texture, w, h);
+}
+
 std::string connectLine(const std::string& name, unsigned int w, unsigned int h) {
   return "[SpoutLib::Receiver] '" + name + "' is created " + std::to_string(w) + "x" + std::to_string(h) + "\n";
 }
@@ -80,8 +95,7 @@ TEST_F(SpoutLibReceiver, ConnectsOnceThenReceivesFramesAcrossProcesses) {
   const GLuint id = receiver.texture.getTextureData().textureID;
   std::vector<std::uint32_t> frames;
   ASSERT_TRUE(waitUntil([&] {
-    EXPECT_TRUE(receiver.update(false));
-    EXPECT_TRUE(holdsPattern(receiver.texture, 64, 48));
+    EXPECT_TRUE(receivesPattern(receiver, 64, 48));
     const std::uint32_t frame = spout::testPatternFrame(readBack(receiver.texture).data());
     if (frames.empty() || frames.back() != frame) frames.push_back(frame);
     return frames.size() >= 3;
@@ -112,8 +126,7 @@ TEST_F(SpoutLibReceiver, SenderThatGoesAndComesBackGivesOneLinePerConnection) {
   tool = startTool(name, "40x20");
   ASSERT_GT(updateUntilTrue(receiver), 0);
   EXPECT_EQ(receiver.width, 40u);
-  ASSERT_TRUE(receiver.update(false));
-  EXPECT_TRUE(holdsPattern(receiver.texture, 40, 20));
+  EXPECT_TRUE(receivesPattern(receiver, 40, 20));
   tool->stop(SIGKILL);
   EXPECT_FALSE(receiver.update(false));
   EXPECT_FALSE(receiver.texture.isAllocated());
@@ -130,7 +143,7 @@ TEST_F(SpoutLibReceiver, SizeChangeIsTakenOneCallLate) {
   ::testing::internal::CaptureStdout();
   auto tool = startTool(name, "32x16", "20x40");
   ASSERT_GT(updateUntilTrue(receiver), 0);
-  ASSERT_TRUE(receiver.update(false));
+  ASSERT_TRUE(receivesPattern(receiver, 32, 16));
   const GLuint oldId = receiver.texture.getTextureData().textureID;
 
   tool->signal(SIGUSR1);
@@ -149,9 +162,8 @@ TEST_F(SpoutLibReceiver, SizeChangeIsTakenOneCallLate) {
   EXPECT_EQ(receiver.texture.getWidth(), 20.0f);
   EXPECT_EQ(receiver.texture.getHeight(), 40.0f);
   const GLuint newId = receiver.texture.getTextureData().textureID;
-  ASSERT_TRUE(receiver.update(false));
+  EXPECT_TRUE(receivesPattern(receiver, 20, 40)) << "the next passes fill the new texture";
   EXPECT_EQ(receiver.texture.getTextureData().textureID, newId);
-  EXPECT_TRUE(holdsPattern(receiver.texture, 20, 40)) << "the next pass fills the new texture";
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), connectLine(name, 32, 16)) << "a size change is no new connection";
   EXPECT_NO_GL_ERROR();
 }
