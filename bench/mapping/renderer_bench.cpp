@@ -3,17 +3,12 @@
 // against its parts measured alone (each quad's seamless render, each quad's mesh draw into the
 // output buffer, the output blit). Then the mapping file: save and load of 16 quads with 8 x 8
 // grids. Every GL iteration ends with glFinish, so the figures are llvmpipe's work.
-#include <GL/glew.h>
 #include <stdlib.h>
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <vector>
 
+#include "bench_support.h"
 #include "ofAppRunner.h"
 #include "ofFileUtils.h"
 #include "qzFrame.h"
@@ -44,18 +39,12 @@ struct Scene {
         frame->addChild(renderer.get());
         renderer->resetSetting();
         for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
-        std::vector<unsigned char> pixels(static_cast<size_t>(W) * H * 4);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 % 251);
-        input.loadData(pixels.data(), W, H, GL_RGBA);
+        qzbench::loadPattern(input, W, H);
         qzTextureSet set;
         set.add(input);
         renderer->setTextures(set);
         frame->setSize(ofVec2f(W, H));  // the size the window's first show reports
-        ofFbo::Settings target;
-        target.width = W;
-        target.height = H;
-        target.internalformat = GL_RGB8;
-        meshTarget.allocate(target);
+        qzbench::allocateRGB(meshTarget, W, H);
         wholeFrame();                    // hand-out, buffers, mesh and programs made once
         wholeFrame();
         return true;
@@ -116,22 +105,14 @@ void BM_OutputBlit(benchmark::State& state) {
 }
 BENCHMARK(BM_OutputBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The frame and its parts in turn, so that a change in machine load hits both alike: the ratio
-// is what the tree, the state scopes and the frame step add (goal: at most 1.15).
+// The frame and its parts in turn: the ratio is what the tree, the state scopes and the frame
+// step add (goal: at most 1.15).
 void BM_FrameOverParts(benchmark::State& state) {
-    using clock = std::chrono::steady_clock;
-    double frame = 0, parts = 0;
-    for (auto _ : state) {
-        const auto t0 = clock::now();
-        scene->wholeFrame();
-        const auto t1 = clock::now();
+    const auto [frame, parts] = qzbench::timeInTurn(state, [] { scene->wholeFrame(); }, [] {
         scene->seamlessRenders();
         scene->meshDraws();
         scene->blit();
-        const auto t2 = clock::now();
-        frame += std::chrono::duration<double>(t1 - t0).count();
-        parts += std::chrono::duration<double>(t2 - t1).count();
-    }
+    });
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = n > 0 ? frame / n * 1e3 : 0;
     state.counters["parts_ms"] = n > 0 ? parts / n * 1e3 : 0;

@@ -2,19 +2,8 @@
 // with all four overlaps at 0.2 and the default keys, against a bare pass that copies the same
 // region into a frame buffer of the same size with a trivial shader. Each iteration ends with
 // glFinish, so the figures are the GPU's (llvmpipe's) work, not command submission.
-#include <GL/glew.h>
-#include <GLFW/glfw3.h>
-
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
-#include <vector>
-
-#include "ofFbo.h"
-#include "ofGraphics.h"
+#include "bench_support.h"
 #include "ofShader.h"
-#include "ofTexture.h"
 #include "qzSeamlessUnit.h"
 #include "qzTextureSet.h"
 
@@ -47,9 +36,7 @@ struct Scene {
     ofFbo copyTarget;
 
     Scene() {
-        std::vector<unsigned char> pixels(static_cast<size_t>(W) * H * 4);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 % 251);
-        input.loadData(pixels.data(), W, H, GL_RGBA);
+        qzbench::loadPattern(input, W, H);
         set.add(input);
         // A region whose widening by 0.2 on each side covers the whole input.
         const float width = 1.0f / (1.0f + overlapWidth);
@@ -59,11 +46,8 @@ struct Scene {
         copy.setupShaderFromSource(GL_VERTEX_SHADER, copyVertexShader);
         copy.setupShaderFromSource(GL_FRAGMENT_SHADER, copyFragmentShader);
         copy.linkProgram();
-        ofFbo::Settings settings;
-        settings.width = static_cast<int>(unit.getTexture().getWidth());
-        settings.height = static_cast<int>(unit.getTexture().getHeight());
-        settings.internalformat = GL_RGB8;
-        copyTarget.allocate(settings);
+        qzbench::allocateRGB(copyTarget, static_cast<int>(unit.getTexture().getWidth()),
+                             static_cast<int>(unit.getTexture().getHeight()));
         // First draws compile the programs' draw-time variants; keep that out of the timing.
         unit.render();
         renderCopy();
@@ -116,54 +100,14 @@ void BM_SeamlessRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SeamlessRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both passes in turn, so that a change in machine load hits both alike: the ratio is the
-// seamless pass's cost in bare copies (goal: at most 2).
+// Both passes in turn: the ratio is the seamless pass's cost in bare copies (goal: at most 2).
 void BM_SeamlessOverBareCopy(benchmark::State& state) {
-    using clock = std::chrono::steady_clock;
-    double seamless = 0, bare = 0;
-    for (auto _ : state) {
-        const auto t0 = clock::now();
-        scene->unit.render();
-        glFinish();
-        const auto t1 = clock::now();
-        scene->renderCopy();
-        glFinish();
-        const auto t2 = clock::now();
-        seamless += std::chrono::duration<double>(t1 - t0).count();
-        bare += std::chrono::duration<double>(t2 - t1).count();
-    }
+    const auto [seamless, bare] = qzbench::timeInTurn(
+        state, [] { scene->unit.render(); glFinish(); }, [] { scene->renderCopy(); glFinish(); });
     state.counters["ratio"] = bare > 0 ? seamless / bare : 0;
 }
 BENCHMARK(BM_SeamlessOverBareCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!glfwInit()) {
-        std::fprintf(stderr, "seamless_bench: no display for a GL context\n");
-        return 1;
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "seamless_bench", nullptr, nullptr);
-    if (window == nullptr) {
-        std::fprintf(stderr, "seamless_bench: no GL context\n");
-        glfwTerminate();
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    glewInit();
-    ofSetGLContextQuery([]() -> const void* { return glfwGetCurrentContext(); });
-    {
-        Scene made;
-        scene = &made;
-        std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        benchmark::RunSpecifiedBenchmarks();
-        scene = nullptr;
-    }
-    benchmark::Shutdown();
-    glfwDestroyWindow(window);
-    glfwTerminate();
-    return 0;
-}
+int main(int argc, char** argv) { return qzbench::runInHiddenWindow(argc, argv, "seamless_bench", scene); }
