@@ -20,12 +20,10 @@ ofxQZDropDownLabel* ofxQZDropDownLabel::setup(const std::string& name, float wid
 }
 
 ofxQZDropDownLabel* ofxQZDropDownLabel::setup(ofParameter<std::string> p, float width, float height) {
-    ofRemoveListener(label, this, &ofxQZDropDownLabel::valueChanged, OF_EVENT_ORDER_AFTER_APP);
-    label.makeReferenceTo(p);
+    rebindParameter(label, p, this, &ofxQZDropDownLabel::valueChanged);
     b.width = width;
     b.height = height;
     setNeedsRedraw();
-    ofAddListener(label, this, &ofxQZDropDownLabel::valueChanged, OF_EVENT_ORDER_AFTER_APP);
     return this;
 }
 
@@ -91,9 +89,7 @@ ofxQZDropDownList::~ofxQZDropDownList() {
 ofxQZDropDownList* ofxQZDropDownList::setup(ofParameter<ofxEnumBase> p, float, float) {
     ofxGuiGroup::setup(p.getName(), "", 0, 0);
     parameters.clear();
-    ofRemoveListener(parameter, this, &ofxQZDropDownList::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
-    parameter.makeReferenceTo(p);
-    ofAddListener(parameter, this, &ofxQZDropDownList::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
+    rebindParameter(parameter, p, this, &ofxQZDropDownList::onValueChanged);
     rebuildLabels();
     return this;
 }

@@ -35,9 +35,7 @@ ofxQZROISlider* ofxQZROISlider::setup(ofParameter<ofRectangle> p, float width, f
     parameters.clear();
     releaseSliders();
 
-    ofRemoveListener(value, this, &ofxQZROISlider::changeValue, OF_EVENT_ORDER_AFTER_APP);
-    value.makeReferenceTo(p);
-    ofAddListener(value, this, &ofxQZROISlider::changeValue, OF_EVENT_ORDER_AFTER_APP);
+    rebindParameter(value, p, this, &ofxQZROISlider::changeValue);
 
     const ofRectangle current = value.get(), min = value.getMin(), max = value.getMax();
     for (std::size_t i = 0; i < 4; ++i) {

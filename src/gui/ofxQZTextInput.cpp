@@ -32,12 +32,10 @@ ofxQZTextInput::~ofxQZTextInput() {
 }
 
 ofxQZTextInput* ofxQZTextInput::setup(ofParameter<std::string> p, float width, float height) {
-    ofRemoveListener(parameter, this, &ofxQZTextInput::valueChanged, OF_EVENT_ORDER_AFTER_APP);
-    parameter.makeReferenceTo(p);
+    rebindParameter(parameter, p, this, &ofxQZTextInput::valueChanged);
     b.width = width;
     b.height = height;
     setNeedsRedraw();
-    ofAddListener(parameter, this, &ofxQZTextInput::valueChanged, OF_EVENT_ORDER_AFTER_APP);
     // The key listener lives on the current window's events; remember them to remove it there.
     ofCoreEvents& events = ofEvents();
     if (keyEvents != nullptr && keyEvents != &events)

@@ -126,6 +126,13 @@ protected:
 
     //! Draws a text mesh in `color` with alpha blending; colour and blend mode are put back.
     static void renderText(const ofVboMesh& mesh, const ofColor& color);
+    //! Makes `own` share the value of `other`, moving the widget's change listener along with it.
+    template <typename Parameter, typename Widget, typename Method>
+    static void rebindParameter(Parameter& own, const Parameter& other, Widget* widget, Method onChange) {
+        ofRemoveListener(own, widget, onChange, OF_EVENT_ORDER_AFTER_APP);
+        own.makeReferenceTo(other);
+        ofAddListener(own, widget, onChange, OF_EVENT_ORDER_AFTER_APP);
+    }
 
     static float defaultWidth;
     static float defaultHeight;

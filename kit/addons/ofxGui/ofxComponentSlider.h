@@ -32,9 +32,7 @@ public:
     ofxComponentSlider_* setup(ofParameter<T> v, float width = defaultWidth, float height = defaultHeight) {
         ofxGuiGroup::setup(v.getName(), "", 0, 0);
         parameters.clear();
-        ofRemoveListener(value, this, &ofxComponentSlider_::changeValue, OF_EVENT_ORDER_AFTER_APP);
-        value.makeReferenceTo(v);
-        ofAddListener(value, this, &ofxComponentSlider_::changeValue, OF_EVENT_ORDER_AFTER_APP);
+        rebindParameter(value, v, this, &ofxComponentSlider_::changeValue);
         const T current = value.get(), min = value.getMin(), max = value.getMax();
         for (std::size_t i = 0; i < Traits::count; ++i) {
             ofRemoveListener(components[i], this, &ofxComponentSlider_::changeSlider, OF_EVENT_ORDER_AFTER_APP);

@@ -7,11 +7,9 @@ ofxLabel::ofxLabel(ofParameter<std::string> p, float width, float height) { setu
 ofxLabel::~ofxLabel() { ofRemoveListener(label, this, &ofxLabel::valueChanged, OF_EVENT_ORDER_AFTER_APP); }
 
 ofxLabel* ofxLabel::setup(ofParameter<std::string> p, float width, float height) {
-    ofRemoveListener(label, this, &ofxLabel::valueChanged, OF_EVENT_ORDER_AFTER_APP);
-    label.makeReferenceTo(p);
+    rebindParameter(label, p, this, &ofxLabel::valueChanged);
     b.width = width;
     b.height = height;
-    ofAddListener(label, this, &ofxLabel::valueChanged, OF_EVENT_ORDER_AFTER_APP);
     setNeedsRedraw();
     return this;
 }

@@ -19,12 +19,10 @@ ofxSlider<Type>::~ofxSlider() {
 
 template <typename Type>
 ofxSlider<Type>* ofxSlider<Type>::setup(ofParameter<Type> v, float width, float height) {
-    ofRemoveListener(value, this, &ofxSlider::valueChanged, OF_EVENT_ORDER_AFTER_APP);
-    value.makeReferenceTo(v);
+    rebindParameter(value, v, this, &ofxSlider::valueChanged);
     b.width = width;
     b.height = height;
     bGuiActive = false;
-    ofAddListener(value, this, &ofxSlider::valueChanged, OF_EVENT_ORDER_AFTER_APP);
     registerMouseEvents();
     setNeedsRedraw();
     return this;

@@ -7,11 +7,9 @@ ofxToggle::ofxToggle(ofParameter<bool> v, float width, float height) { setup(v, 
 ofxToggle::~ofxToggle() { ofRemoveListener(value, this, &ofxToggle::valueChanged, OF_EVENT_ORDER_AFTER_APP); }
 
 ofxToggle* ofxToggle::setup(ofParameter<bool> v, float width, float height) {
-    ofRemoveListener(value, this, &ofxToggle::valueChanged, OF_EVENT_ORDER_AFTER_APP);
-    value.makeReferenceTo(v);
+    rebindParameter(value, v, this, &ofxToggle::valueChanged);
     b.width = width;
     b.height = height;
-    ofAddListener(value, this, &ofxToggle::valueChanged, OF_EVENT_ORDER_AFTER_APP);
     registerMouseEvents();
     setNeedsRedraw();
     return this;
