@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ofAllocationCheck.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 
@@ -68,14 +69,7 @@ void ofFbo::allocate(int width, int height, GLint internalformat, int numSamples
 
 void ofFbo::allocate(const Settings& s) {
     destroy();
-    if (s.width <= 0 || s.height <= 0) {
-        ofLogError("ofFbo") << "allocate(): size " << s.width << "x" << s.height << " is empty";
-        return;
-    }
-    if (!ofIsGLContextCurrent()) {
-        ofLogError("ofFbo") << "allocate(): no GL context is current";
-        return;
-    }
+    if (!kitgl::canAllocate("ofFbo", s.width, s.height)) return;
     if (s.numSamples > 0) {
         ofLogWarning("ofFbo") << "allocate(): multisampling is not supported; using 1 sample";
     }

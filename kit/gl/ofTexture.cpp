@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ofAllocationCheck.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
 #include "ofLog.h"
@@ -117,14 +118,7 @@ void ofTexture::allocate(int width, int height, int internalFormat, GLenum targe
     data.wrapModeHorizontal = texData.wrapModeHorizontal;
     data.wrapModeVertical = texData.wrapModeVertical;
     clear();
-    if (width <= 0 || height <= 0) {
-        ofLogError("ofTexture") << "allocate(): size " << width << "x" << height << " is empty";
-        return;
-    }
-    if (!ofIsGLContextCurrent()) {
-        ofLogError("ofTexture") << "allocate(): no GL context is current";
-        return;
-    }
+    if (!kitgl::canAllocate("ofTexture", width, height)) return;
     GLuint id = 0;
     glGenTextures(1, &id);
     name = std::make_shared<Name>(id);
