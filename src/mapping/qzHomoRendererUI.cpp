@@ -5,6 +5,7 @@
 
 #include "ofAppGLFWWindow.h"
 #include "ofAppRunner.h"
+#include "qzColourBuffer.h"
 
 namespace {
 
@@ -270,16 +271,8 @@ void qzHomoRendererUI::onResized(qzResizedEventArgs& args) {
     const int width = static_cast<int>(args.size.x);
     const int height = static_cast<int>(args.size.y);
     if (width <= 0 || height <= 0) return;  // a minimised window keeps the old buffer
-    ofFbo::Settings s;
-    s.width = width;
-    s.height = height;
-    s.internalformat = GL_RGB8;
-    s.useDepth = false;
-    s.useStencil = false;
-    s.minFilter = GL_LINEAR;
-    s.maxFilter = GL_LINEAR;
     fbo.clear();
-    fbo.allocate(s);
+    fbo.allocate(qzColourBufferSettings(width, height));
 }
 
 // --- sync ---

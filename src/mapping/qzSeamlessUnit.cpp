@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ofMath.h"
+#include "qzColourBuffer.h"
 #include "qzSeamlessShaders.h"
 #include "qzglstate.h"
 
@@ -129,16 +130,8 @@ void qzSeamlessUnit::updateExtendedROI() {
         fbo.destroy();
         return;
     }
-    ofFbo::Settings settings;
-    settings.width = texelCount(input->getWidth() * extendedROI.width);
-    settings.height = texelCount(input->getHeight() * extendedROI.height);
-    settings.internalformat = GL_RGB8;
-    settings.useDepth = false;
-    settings.useStencil = false;
-    settings.depthStencilAsTexture = false;
-    settings.minFilter = GL_LINEAR;
-    settings.maxFilter = GL_LINEAR;
-    fbo.allocate(settings);
+    fbo.allocate(qzColourBufferSettings(texelCount(input->getWidth() * extendedROI.width),
+                                        texelCount(input->getHeight() * extendedROI.height)));
 }
 
 void qzSeamlessUnit::render() {
