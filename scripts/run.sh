@@ -4,14 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >build.configure.log
-cmake --build build -j "$(nproc)"
-if [ ! -x build/bin/qzmapper ]; then
-  echo "run: everything is built; the program itself does not exist yet."
-  exit 0
-fi
+# The program and the sender tool only; scripts/test.sh builds the rest.
+cmake --build build -j "$(nproc)" --target qzmapper qz_spout_sender
 source scripts/display.sh
 start_display
-build/bin/qzmapper
-status=$?
+status=0
+build/bin/qzmapper || status=$?
 stop_display
 exit $status
