@@ -208,10 +208,7 @@ TEST_F(TextInputTest, DestroyedInputLeavesTheWindowAndTheRegistry) {
 }
 
 TEST_F(TextInputTest, KeyListenerLeavesTheWindowItWasRegisteredOn) {
-    ofGLFWWindowSettings settings;
-    settings.width = 100;
-    settings.height = 100;
-    std::shared_ptr<ofAppGLFWWindow> other = ofGetMainLoop()->createWindow(settings);
+    std::shared_ptr<ofAppGLFWWindow> other = openOtherWindow();
     ASSERT_TRUE(other);
     ofParameter<std::string> name("Name", "abc");
     const std::size_t here = window->events().keyPressed.size(), there = other->events().keyPressed.size();

@@ -26,6 +26,13 @@ void GuiWindowTest::SetUpTestSuite() {
     window->setVerticalSync(false);
 }
 
+std::shared_ptr<ofAppGLFWWindow> GuiWindowTest::openOtherWindow() {
+    ofGLFWWindowSettings settings;
+    settings.width = 100;
+    settings.height = 100;
+    return ofGetMainLoop()->createWindow(settings);
+}
+
 void GuiWindowTest::SetUp() {
     ASSERT_TRUE(window);
     char pattern[] = "/tmp/qz-gui-test-XXXXXX";

@@ -41,6 +41,8 @@ protected:
     //! A key pressed and released (GLFW key code and modifier bits).
     void typeKey(int glfwKey, int mods = 0);
 
+    //! A second, small window on the main loop (the test closes it).
+    static std::shared_ptr<ofAppGLFWWindow> openOtherWindow();
     //! The colour of a window pixel (y down) as drawn by the last frame.
     ofColor pixel(int x, int y) const;
     //! The data folder of this test.

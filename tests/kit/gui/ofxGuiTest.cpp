@@ -285,10 +285,7 @@ TEST_F(ofxGuiTest, StencilBitsBecomeOpaqueOrTransparentWhite) {
 }
 
 TEST_F(ofxGuiTest, MouseListenersLeaveTheWindowTheyWereRegisteredOn) {
-    ofGLFWWindowSettings settings;
-    settings.width = 100;
-    settings.height = 100;
-    std::shared_ptr<ofAppGLFWWindow> other = ofGetMainLoop()->createWindow(settings);
+    std::shared_ptr<ofAppGLFWWindow> other = openOtherWindow();
     ASSERT_TRUE(other);
     ofParameter<bool> a("a", false);
     const std::size_t here = window->events().mousePressed.size(), there = other->events().mousePressed.size();
