@@ -2,7 +2,6 @@
 // and writes it, and the receiver built from the name read.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "SpoutLib_Receiver.h"
 #include "ofFileUtils.h"
 #include "ofxXmlSettings.h"
+#include "qzTempDataRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -41,24 +41,13 @@ std::string loadName() {
 
 class SpoutSettingsFile : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qz-spout-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-    previousRoot = ofGetDataPathRoot();
-    ofSetDataPathRoot(root.string() + "/");
-  }
-  void TearDown() override {
-    ofSetDataPathRoot(previousRoot);
-    fs::remove_all(root);
-  }
   void writeRaw(const std::string& text) {
     fs::create_directories(root / "settings");
     std::ofstream(root / kFile) << text;
   }
 
-  fs::path root;
-  std::string previousRoot;
+  qztest::TempDataRoot data;
+  const fs::path& root = data.dir();
 };
 
 TEST_F(SpoutSettingsFile, NamesReadBackUnchanged) {

@@ -14,6 +14,7 @@
 #include "painter.h"
 #include "qzFullContainer.h"
 #include "qzGLTest.h"
+#include "qzStubWindow.h"
 
 namespace {
 
@@ -296,27 +297,8 @@ TEST_F(FrameTest, DrawTreeDrawsWithModelViewSelectedAndRestores) {
 }
 
 // A window whose client area has no size (a stand-in: a real window cannot have size 0).
-class EmptyWindow : public ofAppBaseWindow {
-public:
-    ofCoreEvents& events() override { return coreEvents; }
-    ofVec2f getWindowSize() override { return size; }
-    ofVec2f getWindowPosition() override { return {}; }
-    int getWidth() override { return static_cast<int>(size.x); }
-    int getHeight() override { return static_cast<int>(size.y); }
-    void setWindowPosition(int, int) override {}
-    void setWindowShape(int, int) override {}
-    void setWindowTitle(const std::string&) override {}
-    void setFullscreen(bool) override {}
-    bool isFullscreen() override { return false; }
-    void showCursor() override {}
-    void hideCursor() override {}
-    void setVerticalSync(bool) override {}
-    void setWindowShouldClose() override {}
-    bool isClosed() override { return false; }
-    void makeCurrent() override {}
-
-    ofVec2f size{0, 100};
-    ofCoreEvents coreEvents;
+struct EmptyWindow : qztest::StubWindow {
+    EmptyWindow() { size.set(0, 100); }
 };
 
 TEST_F(FrameTest, DrawTreeDrawsNothingWhileTheWindowHasNoArea) {

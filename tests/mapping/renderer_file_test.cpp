@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <cfloat>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "qzFileSizeLimit.h"
 #include "renderer_support.h"
 
 using namespace renderertest;
@@ -200,15 +198,7 @@ TEST_F(RendererFileTest, AWriteCutShortKeepsThePreviousFile) {
     renderer->saveSetting("keep.xml");
     const std::string previous = data.read("keep.xml");
     for (int i = 0; i < 8; ++i) renderer->add = true;  // a file far beyond the limit below
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 2048;
-    auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    renderer->saveSetting("keep.xml");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
+    ASSERT_NO_FATAL_FAILURE(qztest::underFileSizeLimit(2048, [&] { renderer->saveSetting("keep.xml"); }));
     EXPECT_EQ(data.read("keep.xml"), previous);
     renderer->loadSetting("keep.xml");
     EXPECT_EQ(renderer->getHomos().size(), 1u);

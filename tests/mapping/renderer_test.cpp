@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ofAppBaseWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "qzStubWindow.h"
 #include "renderer_support.h"
 
 using namespace renderertest;
@@ -439,32 +439,20 @@ TEST_F(RendererTest, EmptyTextureSetLeavesEveryQuadWithoutTexture) {
 namespace {
 
 // A window that reports what the test sets and records what the renderer asks of it.
-struct FakeWindow : ofAppBaseWindow {
-    ofCoreEvents coreEvents;
-    ofVec2f position{10, 20};
-    ofVec2f size{800, 600};
-    std::vector<std::string> calls;
-
-    ofCoreEvents& events() override { return coreEvents; }
-    ofVec2f getWindowSize() override { return size; }
-    ofVec2f getWindowPosition() override { return position; }
-    int getWidth() override { return static_cast<int>(size.x); }
-    int getHeight() override { return static_cast<int>(size.y); }
+struct FakeWindow : qztest::StubWindow {
+    FakeWindow() {
+        position.set(10, 20);
+        size.set(800, 600);
+    }
     void setWindowPosition(int x, int y) override {
         calls.push_back("position " + std::to_string(x) + " " + std::to_string(y));
     }
     void setWindowShape(int w, int h) override {
         calls.push_back("shape " + std::to_string(w) + " " + std::to_string(h));
     }
-    void setWindowTitle(const std::string&) override {}
     void setFullscreen(bool on) override { calls.push_back(on ? "fullscreen" : "windowed"); }
-    bool isFullscreen() override { return false; }
-    void showCursor() override {}
-    void hideCursor() override {}
-    void setVerticalSync(bool) override {}
-    void setWindowShouldClose() override {}
-    bool isClosed() override { return false; }
-    void makeCurrent() override {}
+
+    std::vector<std::string> calls;
 };
 
 } // namespace

@@ -1,21 +1,19 @@
 // The XML settings document: cursor, tag paths, numbers, files and the atomic save.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ofFileUtils.h"
 #include "ofxXmlSettings.h"
+#include "qzFileSizeLimit.h"
+#include "qzTempDataRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -23,32 +21,14 @@ namespace {
 
 class XmlSettings : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kit_xml_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        previousRoot = ofGetDataPathRoot();
-        ofSetDataPathRoot(root.string());
-    }
-    void TearDown() override {
-        ofSetDataPathRoot(previousRoot);
-        fs::remove_all(root);
-    }
-    void writeFile(const std::string& name, const std::string& text) {
-        std::ofstream(root / name, std::ios::binary) << text;
-    }
-    std::string readFile(const std::string& name) {
-        std::ifstream in(root / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void writeFile(const std::string& name, const std::string& text) { data.write(name, text); }
+    std::string readFile(const std::string& name) { return data.read(name); }
     int filesInRoot() {
         return static_cast<int>(std::distance(fs::directory_iterator(root), fs::directory_iterator()));
     }
 
-    fs::path root;
-    std::string previousRoot;
+    qztest::TempDataRoot data;
+    const fs::path& root = data.dir();
 };
 
 // A mapping-like document: flat values, then repeated records with nested paths.
@@ -321,15 +301,8 @@ TEST_F(XmlSettings, SaveReplacesTheOldFileOnlyWithACompleteNewOne) {
     // A write cut short (the file-size limit stops it) leaves the old file whole.
     ofxXmlSettings big;
     big.setValue("V", std::string(1 << 16, 'x'));
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool cutShort = big.saveFile("s.xml");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool cutShort = true;
+    ASSERT_NO_FATAL_FAILURE(qztest::underFileSizeLimit(4096, [&] { cutShort = big.saveFile("s.xml"); }));
     EXPECT_FALSE(cutShort);
     EXPECT_EQ(readFile("s.xml"), oldText);
     EXPECT_EQ(filesInRoot(), 1);  // no temporary file left
