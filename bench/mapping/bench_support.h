@@ -1,6 +1,6 @@
 #pragma once
-// What the mapping layer's GL benchmarks share: the input pattern, an output-like frame buffer,
-// two steps timed in turn, and a hidden window whose context the benchmarks run in.
+// What the mapping layer's GL benchmarks share: the input pattern, two steps timed in turn, and
+// a hidden window whose context the benchmarks run in.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "ofFbo.h"
 #include "ofGraphics.h"
 #include "ofTexture.h"
 
@@ -22,15 +21,6 @@ inline void loadPattern(ofTexture& input, int width, int height) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 % 251);
     input.loadData(pixels.data(), width, height, GL_RGBA);
-}
-
-// Allocates `target` as an RGB8 frame buffer of that size, like the renderer's output buffer.
-inline void allocateRGB(ofFbo& target, int width, int height) {
-    ofFbo::Settings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.internalformat = GL_RGB8;
-    target.allocate(settings);
 }
 
 // Runs `first` then `second` in every iteration, so that a change in machine load hits both

@@ -2,6 +2,7 @@
 // textured full-frame draw of the same texture (real GL: run it with a display; Mesa's llvmpipe
 // under Xvfb in CI). Draw iterations end with glFinish, so the figures are the GPU's work.
 #include "bench_support.h"
+#include "ofFbo.h"
 #include "qzHomoUI.h"
 #include "qzTextureSet.h"
 
@@ -44,7 +45,7 @@ struct Scene {
         quad.setGrid(gridOf(1, 0));
         quad.setTexture(set.get(0));
         quad.refresh();   // the seamless copy and the mesh
-        qzbench::allocateRGB(target, W, H);
+        target.allocate(W, H, GL_RGB8);
         drawQuad();
         drawPlain();
         glFinish();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "bench_support.h"
+#include "ofFbo.h"
 #include "ofAppRunner.h"
 #include "ofFileUtils.h"
 #include "qzFrame.h"
@@ -44,7 +45,7 @@ struct Scene {
         set.add(input);
         renderer->setTextures(set);
         frame->setSize(ofVec2f(W, H));  // the size the window's first show reports
-        qzbench::allocateRGB(meshTarget, W, H);
+        meshTarget.allocate(W, H, GL_RGB8);
         wholeFrame();                    // hand-out, buffers, mesh and programs made once
         wholeFrame();
         return true;

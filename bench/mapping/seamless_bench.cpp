@@ -3,6 +3,7 @@
 // region into a frame buffer of the same size with a trivial shader. Each iteration ends with
 // glFinish, so the figures are the GPU's (llvmpipe's) work, not command submission.
 #include "bench_support.h"
+#include "ofFbo.h"
 #include "ofShader.h"
 #include "qzSeamlessUnit.h"
 #include "qzTextureSet.h"
@@ -46,8 +47,8 @@ struct Scene {
         copy.setupShaderFromSource(GL_VERTEX_SHADER, copyVertexShader);
         copy.setupShaderFromSource(GL_FRAGMENT_SHADER, copyFragmentShader);
         copy.linkProgram();
-        qzbench::allocateRGB(copyTarget, static_cast<int>(unit.getTexture().getWidth()),
-                             static_cast<int>(unit.getTexture().getHeight()));
+        copyTarget.allocate(static_cast<int>(unit.getTexture().getWidth()),
+                            static_cast<int>(unit.getTexture().getHeight()), GL_RGB8);
         // First draws compile the programs' draw-time variants; keep that out of the timing.
         unit.render();
         renderCopy();

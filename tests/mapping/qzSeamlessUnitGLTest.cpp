@@ -140,11 +140,7 @@ ofPixels renderReference(const Pass& s, const ofTexture& input, int width, int h
         return shader;
     }();
     ofFbo fbo;
-    ofFbo::Settings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.internalformat = GL_RGB8;
-    fbo.allocate(settings);
+    fbo.allocate(width, height, GL_RGB8);
 
     const Region r = widenedTexels(s);
     const float l = s.overlap.left, rt = s.overlap.right, t = s.overlap.top, b = s.overlap.bottom;

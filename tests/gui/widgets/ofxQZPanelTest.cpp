@@ -206,11 +206,7 @@ TEST_F(PanelTest, SnapshotOfThePanelOverTheRendererTree) {
 
     const int w = 280, h = int(panel->getHeight()) + 20;
     ofFbo fbo;
-    ofFbo::Settings settings;
-    settings.width = w;
-    settings.height = h;
-    settings.internalformat = GL_RGBA8;
-    fbo.allocate(settings);
+    fbo.allocate(w, h, GL_RGBA8);
     fbo.begin(true);
     ofClear(40, 40, 60, 255);
     panel->draw();
