@@ -253,11 +253,8 @@ void qzHomoRendererUI::onHomoFocus(HomoUIFocusEventArgs& args) {
 namespace {
 
 void raiseAgain(ofEvent<qzMouseEventArgs>& event, qzContainer* renderer, const qzMouseEventArgs& args) {
-    qzMouseEventArgs record;
+    qzMouseEventArgs record = args;
     record.container = renderer;
-    record.x = args.x;
-    record.y = args.y;
-    record.button = args.button;
     ofNotifyEvent(event, record, renderer);
 }
 

@@ -291,11 +291,10 @@ void qzHomoUI::split(bool horizontal) {
 
 void qzHomoUI::raiseTexEvent(ofEvent<qzMouseEventArgs>& event, const qzMouseEventArgs& args) {
     const ofVec2f t = mapToTexture(ofVec2f(args.x, args.y));
-    qzMouseEventArgs record;
+    qzMouseEventArgs record = args;
     record.container = this;
     record.x = t.x;
     record.y = t.y;
-    record.button = args.button;
     ofNotifyEvent(event, record, this);
 }
 
