@@ -253,8 +253,11 @@ void qzHomoRendererUI::onHomoFocus(HomoUIFocusEventArgs& args) {
 namespace {
 
 void raiseAgain(ofEvent<qzMouseEventArgs>& event, qzContainer* renderer, const qzMouseEventArgs& args) {
-    qzMouseEventArgs record = args;
+    qzMouseEventArgs record;
     record.container = renderer;
+    record.x = args.x;
+    record.y = args.y;
+    record.button = args.button;
     ofNotifyEvent(event, record, renderer);
 }
 

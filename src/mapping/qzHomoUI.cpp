@@ -291,10 +291,11 @@ void qzHomoUI::split(bool horizontal) {
 
 void qzHomoUI::raiseTexEvent(ofEvent<qzMouseEventArgs>& event, const qzMouseEventArgs& args) {
     const ofVec2f t = mapToTexture(ofVec2f(args.x, args.y));
-    qzMouseEventArgs record = args;
+    qzMouseEventArgs record;
     record.container = this;
     record.x = t.x;
     record.y = t.y;
+    record.button = args.button;
     ofNotifyEvent(event, record, this);
 }
 
