@@ -2,9 +2,7 @@
 
 #include <utility>
 
-namespace {
-constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
-}
+#include "qzListen.h"
 
 qzPanelUI::qzPanelUI() {
     addMouseListeners();
@@ -40,20 +38,13 @@ void qzPanelUI::removeMouseListeners() {
 }
 
 void qzPanelUI::listen(bool on) {
-    auto one = [this, on](ofEvent<qzMouseEventArgs>& event, void (qzPanelUI::*method)(qzMouseEventArgs&)) {
-        if (on) {
-            ofAddListener(event, this, method, kOrder);
-        } else {
-            ofRemoveListener(event, this, method, kOrder);
-        }
-    };
-    one(pressed, &qzPanelUI::onMousePressed);
-    one(moved, &qzPanelUI::onMouseMoved);
-    one(released, &qzPanelUI::onMouseReleased);
-    one(dragged, &qzPanelUI::onMouseDragged);
-    one(scrolled, &qzPanelUI::onMouseScrolled);
-    one(entered, &qzPanelUI::onMouseEntered);
-    one(exited, &qzPanelUI::onMouseExited);
+    qzListen(on, pressed, this, &qzPanelUI::onMousePressed);
+    qzListen(on, moved, this, &qzPanelUI::onMouseMoved);
+    qzListen(on, released, this, &qzPanelUI::onMouseReleased);
+    qzListen(on, dragged, this, &qzPanelUI::onMouseDragged);
+    qzListen(on, scrolled, this, &qzPanelUI::onMouseScrolled);
+    qzListen(on, entered, this, &qzPanelUI::onMouseEntered);
+    qzListen(on, exited, this, &qzPanelUI::onMouseExited);
 }
 
 void qzPanelUI::forward(const qzMouseEventArgs& args, ofMouseEventArgs::Type type, Handler handler) {

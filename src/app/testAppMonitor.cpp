@@ -10,12 +10,9 @@
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "qzFrame.h"
+#include "qzListen.h"
 
 #include <GLFW/glfw3.h> // after the kit's headers, which bring GLEW first
-
-namespace {
-constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
-}
 
 void testApp::measureMonitors() {
     monitorRects.clear();
@@ -166,31 +163,19 @@ void testApp::drawPreview() {
 void testApp::listenOutputWindow(bool on) {
     using KeyMethod = void (ofBaseApp::*)(ofKeyEventArgs&);
     ofCoreEvents& events = outputWindow->events();
-    if (on) {
-        ofAddListener(events.keyPressed, this, static_cast<KeyMethod>(&ofBaseApp::keyPressed), kOrder);
-        ofAddListener(events.draw, this, &testApp::onOutputWindowDraw, kOrder);
-    } else {
-        ofRemoveListener(events.keyPressed, this, static_cast<KeyMethod>(&ofBaseApp::keyPressed), kOrder);
-        ofRemoveListener(events.draw, this, &testApp::onOutputWindowDraw, kOrder);
-    }
+    qzListen(on, events.keyPressed, this, static_cast<KeyMethod>(&ofBaseApp::keyPressed));
+    qzListen(on, events.draw, this, &testApp::onOutputWindowDraw);
 }
 
 void testApp::listenForwarders(bool on) {
     ofCoreEvents& events = mainWindow->events();
-    auto listen = [this, on](ofEvent<ofMouseEventArgs>& event, void (testApp::*method)(ofMouseEventArgs&)) {
-        if (on) {
-            ofAddListener(event, this, method, kOrder);
-        } else {
-            ofRemoveListener(event, this, method, kOrder);
-        }
-    };
-    listen(events.mousePressed, &testApp::forwardMousePressed);
-    listen(events.mouseReleased, &testApp::forwardMouseReleased);
-    listen(events.mouseDragged, &testApp::forwardMouseDragged);
-    listen(events.mouseScrolled, &testApp::forwardMouseScrolled);
-    listen(events.mouseMoved, &testApp::forwardMouseMoved);
-    listen(events.mouseExited, &testApp::forwardMouseExited);
-    listen(events.mouseEntered, &testApp::forwardMouseEntered);
+    qzListen(on, events.mousePressed, this, &testApp::forwardMousePressed);
+    qzListen(on, events.mouseReleased, this, &testApp::forwardMouseReleased);
+    qzListen(on, events.mouseDragged, this, &testApp::forwardMouseDragged);
+    qzListen(on, events.mouseScrolled, this, &testApp::forwardMouseScrolled);
+    qzListen(on, events.mouseMoved, this, &testApp::forwardMouseMoved);
+    qzListen(on, events.mouseExited, this, &testApp::forwardMouseExited);
+    qzListen(on, events.mouseEntered, this, &testApp::forwardMouseEntered);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "ofAppRunner.h"
 #include "ofMainLoop.h"
+#include "qzListen.h"
 #include "qzglstate.h"
 
 namespace {
@@ -74,20 +75,13 @@ void qzFrame::removeWindowListeners() {
 
 void qzFrame::listenToWindow(bool on) {
     ofCoreEvents& events = window->events();
-    auto listen = [this, on](auto& event, auto method) {
-        if (on) {
-            ofAddListener(event, this, method, kOrder);
-        } else {
-            ofRemoveListener(event, this, method, kOrder);
-        }
-    };
-    listen(events.mousePressed, &qzFrame::onMousePressed);
-    listen(events.mouseDragged, &qzFrame::onMouseDragged);
-    listen(events.mouseReleased, &qzFrame::onMouseReleased);
-    listen(events.mouseMoved, &qzFrame::onMouseMoved);
-    listen(events.mouseScrolled, &qzFrame::onMouseScrolled);
-    listen(events.windowResized, &qzFrame::onWindowResized);
-    listen(events.fileDragEvent, &qzFrame::onFileDragged);
+    qzListen(on, events.mousePressed, this, &qzFrame::onMousePressed);
+    qzListen(on, events.mouseDragged, this, &qzFrame::onMouseDragged);
+    qzListen(on, events.mouseReleased, this, &qzFrame::onMouseReleased);
+    qzListen(on, events.mouseMoved, this, &qzFrame::onMouseMoved);
+    qzListen(on, events.mouseScrolled, this, &qzFrame::onMouseScrolled);
+    qzListen(on, events.windowResized, this, &qzFrame::onWindowResized);
+    qzListen(on, events.fileDragEvent, this, &qzFrame::onFileDragged);
 }
 
 qzContainer* qzFrame::targetOf(const ofMouseEventArgs& e) {

@@ -6,12 +6,7 @@
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "qzHomoRendererUI.h"
-
-namespace {
-
-constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
-
-} // namespace
+#include "qzListen.h"
 
 int qzHomoRendererUI::frameRateReadout(float fps) {
     const double rounded = static_cast<double>(fps) + 0.5;
@@ -64,17 +59,10 @@ void qzHomoRendererUI::setTextures(const qzTextureSet& newTextures) {
 }
 
 void qzHomoRendererUI::listenToHomo(qzHomoUI* homo, bool attach) {
-    if (attach) {
-        ofAddListener(homo->focused, this, &qzHomoRendererUI::onHomoFocus, kOrder);
-        ofAddListener(homo->texPressed, this, &qzHomoRendererUI::onHomoPressed, kOrder);
-        ofAddListener(homo->texDragged, this, &qzHomoRendererUI::onHomoDragged, kOrder);
-        ofAddListener(homo->texReleased, this, &qzHomoRendererUI::onHomoReleased, kOrder);
-    } else {
-        ofRemoveListener(homo->focused, this, &qzHomoRendererUI::onHomoFocus, kOrder);
-        ofRemoveListener(homo->texPressed, this, &qzHomoRendererUI::onHomoPressed, kOrder);
-        ofRemoveListener(homo->texDragged, this, &qzHomoRendererUI::onHomoDragged, kOrder);
-        ofRemoveListener(homo->texReleased, this, &qzHomoRendererUI::onHomoReleased, kOrder);
-    }
+    qzListen(attach, homo->focused, this, &qzHomoRendererUI::onHomoFocus);
+    qzListen(attach, homo->texPressed, this, &qzHomoRendererUI::onHomoPressed);
+    qzListen(attach, homo->texDragged, this, &qzHomoRendererUI::onHomoDragged);
+    qzListen(attach, homo->texReleased, this, &qzHomoRendererUI::onHomoReleased);
 }
 
 qzHomoUI* qzHomoRendererUI::addHomo() {

@@ -6,6 +6,7 @@
 #include "ofAppGLFWWindow.h"
 #include "ofAppRunner.h"
 #include "qzColourBuffer.h"
+#include "qzListen.h"
 
 namespace {
 
@@ -136,11 +137,7 @@ std::shared_ptr<ofParameter<std::string>> qzHomoRendererUI::makeHotKey(const std
 void qzHomoRendererUI::listenToParameters(bool attach) {
     using R = qzHomoRendererUI;
     const auto bind = [this, attach](auto& parameter, auto method) {
-        if (attach) {
-            ofAddListener(parameter, this, method, kOrder);
-        } else {
-            ofRemoveListener(parameter, this, method, kOrder);
-        }
+        qzListen(attach, parameter, this, method);
     };
     bind(multiwindowFullscreen, &R::onMultiwindowFullscreen);
     bind(fullscreen, &R::onFullscreen);
