@@ -25,11 +25,7 @@ void qzHomoRendererUI::refresh() {
     }
     if (fullscreenDirty) {
         ofSetFullscreen(fullscreen);
-        if (fullscreen && hideCursor) {
-            ofHideCursor();
-        } else {
-            ofShowCursor();
-        }
+        applyCursor();
         fullscreenDirty = false;
     }
     if (texturesDirty) {

@@ -165,7 +165,9 @@ void qzHomoRendererUI::onMultiwindowFullscreen(bool& value) {
 
 void qzHomoRendererUI::onFullscreen(bool&) { fullscreenDirty = true; }
 
-void qzHomoRendererUI::onHideCursor(bool&) {
+void qzHomoRendererUI::onHideCursor(bool&) { applyCursor(); }
+
+void qzHomoRendererUI::applyCursor() {
     if (fullscreen && hideCursor) {
         ofHideCursor();
     } else {

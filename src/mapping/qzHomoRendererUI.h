@@ -168,6 +168,8 @@ private:
     void listenToParameters(bool attach);
     // One half overlap to guiOverlap (full width = 2 x half, clamped), then to the current quad.
     void applyHalfOverlap(qzHomoOverlap::BorderType side, float half);
+    // Hides the cursor while full-screen with "Hide Cursor" on, shows it otherwise.
+    void applyCursor();
     // Copies `keys` into the sliders, each set running onColorKey.
     void showColorKeys(const std::vector<float>& keys);
     // syncParameters that only sets the GUI parameters, applying nothing to the quads.
