@@ -254,12 +254,12 @@ void qzHomoUI::draw() {
         qzGLState scope;
         scope.push<qzGLAttributeTemplate<float, GL_CURRENT_COLOR, 4>>();
         glColor4f(color.r, color.g, color.b, 1);
+        scope.push<ClientStateAttribute<GL_VERTEX_ARRAY>>();
+        glEnableClientState(GL_VERTEX_ARRAY);
         for (int r = 0; r < grid.getTotalRows(); ++r) {
             for (int c = 0; c < grid.getTotalCols(); ++c) {
                 ofVec2f corners[4];
                 cellCorners(r, c, corners);
-                scope.push<ClientStateAttribute<GL_VERTEX_ARRAY>>();
-                glEnableClientState(GL_VERTEX_ARRAY);
                 glVertexPointer(2, GL_FLOAT, 8, corners);
                 glDrawArrays(GL_LINE_LOOP, 0, 4);
             }
