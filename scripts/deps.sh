@@ -10,7 +10,6 @@ packages=(
   libpugixml-dev libstb-dev
   xvfb xauth x11-utils x11-xserver-utils
   xserver-xorg-core xserver-xorg-video-dummy
-  console-setup-linux
 )
 
 missing=()

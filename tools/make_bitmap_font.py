@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes kit/gl/ofBitmapFontGlyphs.h from a PSF1 console font (Debian's console-setup-linux).
+"""Writes kit/gl/ofBitmapFontGlyphs.h from a PSF1 console font (Debian's console-setup-linux, not installed by scripts/deps.sh: only this generator needs it).
 
 The default is the public-domain 8x13 "Fixed" font. Only printable ASCII (32..126) is kept:
 one byte per glyph row, most significant bit leftmost.
