@@ -4,6 +4,9 @@
 #include "ofGraphics.h"
 #include "ofTexture.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,21 +79,28 @@ bool ofxQZTextInput::mousePressed(ofMouseEventArgs& args) {
             break;
         }
     }
-    if (editing && editText.size() < cursor) cursor = editText.size();
 
-    // Committing another input runs its listeners, which may create or destroy inputs:
-    // walk a copy and skip any that is gone by then.
-    const std::vector<ofxQZTextInput*> others(instances.begin(), instances.end());
-    for (ofxQZTextInput* other : others) {
-        if (other == this || instances.count(other) == 0) continue;
+    // Committing another input runs its listeners, which may create or destroy inputs, this
+    // one included: walk a copy and skip any that is gone by then. The lifetime tokens tell a
+    // destroyed input from a new one built at its address.
+    std::vector<std::pair<ofxQZTextInput*, std::weak_ptr<const char>>> others;
+    for (ofxQZTextInput* input : instances)
+        if (input != this) others.emplace_back(input, input->lifetime);
+    const std::weak_ptr<const char> self = lifetime;
+    for (const auto& [other, token] : others) {
+        if (token.expired()) continue;
         if (other->editing && other->parameter.isSerializable()) other->commit();
     }
+    if (self.expired()) return true;
 
     if (parameter.isSerializable() && !editing) {
         editing = true;
         editText = parameter.get();
         setNeedsRedraw();
     }
+    // The cursor was measured on the value, which the commits may have shortened, or an edit
+    // already under way may be shorter than it.
+    cursor = std::min(cursor, editText.size());
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ofPath.h"
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -66,4 +67,6 @@ protected:
     std::size_t cursor = 0;                //!< cursor index into editText
     bool editing = false;                  //!< a click started editing; Return ends it
     ofCoreEvents* keyEvents = nullptr;     //!< the window whose key event we listen to
+    //! Expires with the input: a press that commits other inputs checks it before going on.
+    std::shared_ptr<const char> lifetime = std::make_shared<const char>();
 };

@@ -129,6 +129,24 @@ TEST_F(TextInputTest, PressOnAnotherInputCommitsTheEditingOne) {
     EXPECT_TRUE(inB->isEditing());
 }
 
+// The cursor is measured on the value before the other input's commit shortens it.
+TEST_F(TextInputTest, PressAfterACommitThatShortensTheValueKeepsTheCursorInTheText) {
+    ofParameter<std::string> shared("Name", "abcdef");
+    InputProbe* a = addInput(shared);
+    InputProbe* b = addInput(shared);
+    clickAt(b, 190);
+    for (int i = 0; i < 5; ++i) typeKey(GLFW_KEY_BACKSPACE);
+    ASSERT_EQ(b->getEditText(), "a");
+
+    clickAt(a, 190);
+    EXPECT_EQ(shared.get(), "a");
+    ASSERT_TRUE(a->isEditing());
+    EXPECT_EQ(a->getEditText(), "a");
+    EXPECT_EQ(a->getCursor(), 1u);
+    typeKey(GLFW_KEY_X);
+    EXPECT_EQ(a->getEditText(), "ax");
+}
+
 TEST_F(TextInputTest, ReadOnlyInputConsumesThePressWithoutEditing) {
     ofParameter<std::string> hot("(tab)", "next homography");
     hot.setSerializable(false);
