@@ -57,11 +57,11 @@ public:
         return sizes;
     }
 
-    // Storage for one T at the top (not cleared: a reused block keeps the bytes of its earlier
-    // objects); the caller constructs the T in it. Only the newest owner may allocate, the null
-    // owner included.
+    // Storage for one T at the top, not cleared (a reused block keeps its earlier bytes); the
+    // caller constructs the T in it. T must fill whole 8-byte steps (refused when compiled).
+    // Only the newest owner may allocate, the null owner included.
     template <class T> void* allocate(const void* owner) {
-        static_assert(alignof(T) <= 8, "objects are packed at 8-byte steps");
+        static_assert(fills_whole_steps<T>(), "8-byte steps: size a multiple of 8, alignment at most 8");
         if (!is_last_owner(owner)) QZ_GLSTATE_FAIL_AT(65, "Can't allocate other owner's memory!!!");
         register_size<T>();
         if (needs_next_block(sizeof(T))) next_block(sizeof(T));
@@ -141,6 +141,12 @@ public:
     std::size_t owner_count() const { return _owners.size(); }
 
 private:
+    // Objects lie one after another from a block's start, so each must end on an 8-byte step
+    // for the next to stay aligned. Every polymorphic class does on a 64-bit target.
+    template <class T> static constexpr bool fills_whole_steps() {
+        return sizeof(T) % 8 == 0 && alignof(T) <= 8;
+    }
+
     void append_block() {
         _blocks.push_back(std::make_unique<unsigned char[]>(_block_size)); // zero-filled
         _used_bytes.push_back(0);
