@@ -21,6 +21,8 @@
 template<class T>
 class ofParameter;
 class ofParameterGroup;
+template<typename T>
+class ofColor_;
 
 //! Listeners of a parameter take its value type, whatever class implements it.
 template<class T>
@@ -88,15 +90,22 @@ template<class T>
 struct isReadable<T, std::void_t<decltype(std::declval<std::istream&>() >> std::declval<T&>())>>
     : std::bool_constant<std::is_default_constructible_v<T>> {};
 
-//! Default limits: the whole range of a number, T{} for other types.
+template<class T>
+struct isColor : std::false_type {};
+template<class C>
+struct isColor<ofColor_<C>> : std::true_type {};
+
+//! Default limits: the whole range of a number or of a colour's components, T{} for other types.
 template<class T>
 T lowest() {
     if constexpr (std::is_arithmetic_v<T>) return std::numeric_limits<T>::lowest();
+    else if constexpr (isColor<T>::value) return T(0, 0, 0, 0);
     else return T{};
 }
 template<class T>
 T highest() {
     if constexpr (std::is_arithmetic_v<T>) return std::numeric_limits<T>::max();
+    else if constexpr (isColor<T>::value) return T(T::limit(), T::limit(), T::limit(), T::limit());
     else return T{};
 }
 

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -268,6 +269,41 @@ TEST_F(ofxGuiTest, VectorAndColourSlidersFollowTheirValueBothWays) {
     EXPECT_EQ(posChanges.count, 2);
     tint = ofColor(1, 2, 3, 4);
     EXPECT_FLOAT_EQ(*green, 2);
+}
+
+// A colour parameter made without limits spans each component's whole range: a click a
+// quarter of the way along a component's slider sets it to a quarter of the limit.
+TEST_F(ofxGuiTest, UnrangedColourSlidersSpanEveryComponentsRange) {
+    ofParameter<ofColor> bytes("bytes", ofColor(10, 20, 30, 40));
+    ofParameter<ofShortColor> shorts("shorts", ofShortColor(10, 20, 30, 40));
+    ofParameter<ofFloatColor> floats("floats", ofFloatColor(0.1f, 0.2f, 0.3f, 0.4f));
+    ofParameterGroup params("g", bytes, shorts, floats);
+    ofxGuiGroup gui(params, "gui.xml", 10, 10);
+    show(&gui);
+
+    struct Case {
+        const char* name;
+        float limit;
+        std::function<float()> green;
+    };
+    const std::vector<Case> cases = {
+        {"bytes", 255, [&] { return float(bytes->g); }},
+        {"shorts", 65535, [&] { return float(shorts->g); }},
+        {"floats", 1, [&] { return floats->g; }},
+    };
+    for (const Case& c : cases) {
+        auto* colour = dynamic_cast<ofxGuiGroup*>(gui.getControl(c.name));
+        ASSERT_NE(colour, nullptr) << c.name;
+        for (std::size_t i = 0; i < 4; ++i) {
+            auto* component = dynamic_cast<ofxSlider<float>*>(colour->getControl(i));
+            ASSERT_NE(component, nullptr) << c.name << " " << i;
+            EXPECT_EQ(component->getMin(), 0) << c.name << " " << component->getName();
+            EXPECT_EQ(component->getMax(), c.limit) << c.name << " " << component->getName();
+        }
+        const ofxBaseGui* green = colour->getControl(1);
+        click(green->getShape().x + green->getWidth() * 0.25f, centreY(*green));
+        EXPECT_NEAR(c.green(), c.limit * 0.25f, c.limit / 100) << c.name;
+    }
 }
 
 // ---- images ----
