@@ -5,8 +5,11 @@
 #include "ofFileUtils.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
+#include "ofxXmlSettings.h"
 
 #include <pugixml.hpp>
+
+#include <sstream>
 
 float ofxBaseGui::defaultWidth = 200;
 float ofxBaseGui::defaultHeight = 18;
@@ -163,7 +166,11 @@ void ofxBaseGui::loadFrom(pugi::xml_node& node) { deserialize(node, getParameter
 bool ofxBaseGui::saveToFile(const std::string& filename) {
     pugi::xml_document doc;
     saveTo(doc);
-    return doc.save_file(ofToDataPath(filename).c_str(), "  ");
+    // Saved through the XML settings, which replace the old file only with a complete new one.
+    std::ostringstream text;
+    doc.save(text);
+    ofxXmlSettings settings;
+    return settings.loadFromBuffer(text.str()) && settings.saveFile(filename);
 }
 
 bool ofxBaseGui::loadFromFile(const std::string& filename) {

@@ -75,7 +75,8 @@ public:
     //! Stops listening to the window registerMouseEvents used.
     void unregisterMouseEvents();
 
-    //! Writes the parameter tree to an XML file under the data folder; false when it cannot.
+    //! Writes the parameter tree to an XML file under the data folder, replacing the old file
+    //! only with a complete new one; false when it cannot.
     bool saveToFile(const std::string& filename);
     //! Reads the parameter tree back; a missing or unreadable file changes nothing.
     bool loadFromFile(const std::string& filename);

@@ -5,11 +5,14 @@
 #include "ofFileUtils.h"
 #include "ofImage.h"
 #include "ofxGui.h"
+#include "qzFileSizeLimit.h"
 
 #include <GLFW/glfw3.h>
 #include <pugixml.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,9 +21,15 @@ namespace {
 
 float centreY(const ofxBaseGui& w) { return w.getShape().y + w.getHeight() * 0.5f; }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 using ofxGuiTest = GuiWindowTest;
+namespace fs = std::filesystem;
 
 // ---- the parameter tree as XML ----
 
@@ -85,6 +94,25 @@ TEST_F(ofxGuiTest, UnreadableFilesChangeNothing) {
     EXPECT_FALSE(gui.loadFromFile("missing.xml"));
     EXPECT_FALSE(gui.loadFromFile("bad.xml"));
     EXPECT_EQ(fps.get(), 42);
+}
+
+TEST_F(ofxGuiTest, ASaveCutShortLeavesThePreviousFileWhole) {
+    ofParameter<std::string> note("Note", "short");
+    ofParameterGroup root("Settings", note);
+    ofxGuiGroup gui(root, "gui.xml");
+    ASSERT_TRUE(gui.saveToFile("gui.xml"));
+    const std::string before = readFile(ofToDataPath("gui.xml"));
+
+    note = std::string(1 << 16, 'x');
+    bool saved = true;
+    ASSERT_NO_FATAL_FAILURE(qztest::underFileSizeLimit(4096, [&] { saved = gui.saveToFile("gui.xml"); }));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(ofToDataPath("gui.xml")), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dataDir()), fs::directory_iterator()), 1)
+        << "no temporary file left";
+
+    ASSERT_TRUE(gui.loadFromFile("gui.xml"));
+    EXPECT_EQ(note.get(), "short");
 }
 
 // ---- layout ----
