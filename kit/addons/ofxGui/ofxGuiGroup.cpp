@@ -61,17 +61,15 @@ void ofxGuiGroup::add(ofxBaseGui* element) {
     if (element == nullptr) return;
     element->unregisterMouseEvents();
     element->setParent(this);
-    const float elementY = b.y + openHeight();
-    if (auto* sub = dynamic_cast<ofxGuiGroup*>(element)) {
+    auto* sub = dynamic_cast<ofxGuiGroup*>(element);
+    if (sub != nullptr) {
         sub->filename = filename;
         sub->setWidthElements(b.width * 0.98f);
-        element->setPosition(b.x + b.width - element->getWidth(), elementY);
     } else if (parent != nullptr) {
         element->setSize(b.width * 0.98f, element->getHeight());
-        element->setPosition(b.x + b.width - element->getWidth(), elementY);
-    } else {
-        element->setPosition(b.x, elementY);
     }
+    const bool rightAligned = sub != nullptr || parent != nullptr;
+    element->setPosition(rightAligned ? b.x + b.width - element->getWidth() : b.x, elementsBottom());
     collection.push_back(element);
     parameters.add(element->getParameter());
     // The new height counts every element, closed or not.
@@ -132,12 +130,11 @@ ofxBaseGui* ofxGuiGroup::getControl(std::size_t index) {
 void ofxGuiGroup::setWidthElements(float w) {
     stacking = true;
     for (ofxBaseGui* e : collection) {
+        e->setSize(w, e->getHeight());
+        e->setPosition(b.x + b.width - w, e->getPosition().y);
         if (auto* sub = dynamic_cast<ofxGuiGroup*>(e)) sub->setWidthElements(w * 0.98f);
-        else e->setSize(w * 0.98f, e->getHeight());
-        e->setPosition(b.x + w - e->getWidth(), e->getPosition().y);
     }
     stacking = false;
-    b.width = w;
     sizeChangedCB();
 }
 
@@ -151,6 +148,12 @@ float ofxGuiGroup::openHeight() const {
     float h = closedHeight();
     for (const ofxBaseGui* e : collection) h += e->getHeight() + spacing;
     return h;
+}
+
+float ofxGuiGroup::elementsBottom() const {
+    float y = b.y + elementsTop();
+    for (const ofxBaseGui* e : collection) y += e->getHeight() + spacing;
+    return y;
 }
 
 void ofxGuiGroup::stackElements() {

@@ -30,8 +30,9 @@ public:
                        float x = 10, float y = 10);
 
     //! Places the element below the others, stops its own window listening, becomes its parent;
-    //! a sub-group takes this group's file name and is fitted to 0.98 of the width, other
-    //! elements are fitted and right-aligned only while this group has a parent.
+    //! a sub-group takes this group's file name and its elements are fitted to 0.98 of this
+    //! group's width, other elements are fitted and right-aligned only while this group has a
+    //! parent.
     void add(ofxBaseGui* element);
     //! A nested kit group over the parameter group.
     void add(const ofParameterGroup& parameters);
@@ -61,7 +62,8 @@ public:
     ofxBaseGui* getControl(const std::string& name);
     //! The element at an index, or null.
     ofxBaseGui* getControl(std::size_t index);
-    //! Sets the width to `w` and fits every element to 0.98 of it at the right edge.
+    //! Gives every element width `w` at this group's right edge, and the elements of a group
+    //! among them 0.98 of that, and so on down; this group keeps its own width.
     void setWidthElements(float w);
 
     //! Press: setValue first; the elements, in order, only while bGuiActive.
@@ -90,6 +92,8 @@ protected:
     float closedHeight() const;
     //! Offset of the first element below the group's top.
     float elementsTop() const;
+    //! Where the next element goes: the elements stack from elementsTop, `spacing` apart.
+    float elementsBottom() const;
     //! Height of the open group with its elements.
     float openHeight() const;
     //! Sets each element's y from the heights before it, keeping its x.

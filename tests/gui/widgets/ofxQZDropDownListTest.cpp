@@ -139,6 +139,21 @@ TEST_F(DropDownTest, AChangeWhileClosedRenamesAtOnceAndStaysClosed) {
     EXPECT_EQ(list->getLabels().size(), 5u);
 }
 
+// The group that holds the list fits its rows to 0.98 of its width at the list's right edge;
+// rows rebuilt after a change, fitted by the list itself, come out the same.
+TEST_F(DropDownTest, RowsTakeTheHoldingGroupsFitBeforeAndAfterARebuild) {
+    for (int rebuilt = 0; rebuilt < 2; ++rebuilt) {
+        SCOPED_TRACE(rebuilt ? "rebuilt" : "as added");
+        ASSERT_EQ(list->getLabels().size(), 5u);
+        for (const ofxQZDropDownLabel* row : list->getLabels()) {
+            EXPECT_FLOAT_EQ(row->getWidth(), 200 * 0.98f);
+            EXPECT_FLOAT_EQ(row->getShape().getMaxX(), list->getShape().getMaxX());
+        }
+        border = ofxEnum<TestBorder>(RIGHT_BORDER);
+        frame();
+    }
+}
+
 TEST_F(DropDownTest, ArrowAndBoxForTheDefaultHeader) {
     const ofRectangle s = list->getShape();
     const float cx = std::trunc(s.x + s.width - 9 - 0.5f) + 0.5f + 1;

@@ -103,9 +103,10 @@ TEST_F(GuiGroupTest, NestedGroupsChooseTheSameWidgetsAtEveryDepth) {
     ASSERT_NE(deepGui, nullptr);
     EXPECT_TRUE(is<ofxQZTextInput>(deepGui->getControl("text")));
     EXPECT_TRUE(isClosedList(deepGui->getControl("Border")));
-    // Each level is fitted inside the one above it, at its right edge.
-    EXPECT_FLOAT_EQ(innerGui->getWidth(), 200 * 0.98f);
-    EXPECT_FLOAT_EQ(deepGui->getWidth(), 200 * 0.98f * 0.98f);
+    // The outer group fits the elements of its sub-group to 0.98 of its own width, at the
+    // sub-group's right edge; the sub-group keeps its width.
+    EXPECT_FLOAT_EQ(innerGui->getWidth(), 200);
+    EXPECT_FLOAT_EQ(deepGui->getWidth(), 200 * 0.98f);
     EXPECT_FLOAT_EQ(deepGui->getShape().getMaxX(), innerGui->getShape().getMaxX());
     EXPECT_FLOAT_EQ(innerGui->getShape().getMaxX(), gui.getShape().getMaxX());
 }

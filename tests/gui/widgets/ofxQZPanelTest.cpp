@@ -72,6 +72,20 @@ TEST_F(PanelTest, HeaderGrabDragsThePanelWithItsElements) {
     EXPECT_FLOAT_EQ(p.getShape().x, 60) << "no drag after the release";
 }
 
+// Elements stack from just under the header whether or not anything restacked them since
+// they were added, and the last one ends a pixel above the border's bottom edge.
+TEST_F(PanelTest, ElementsStackUnderTheHeaderAndEndInsideTheBorder) {
+    ofxQZPanel& p = makePanel(false);
+    float y = p.getShape().y + 1 + 18 + 1;  // a pixel above the header, the header, the spacing
+    for (std::size_t i = 0; i < p.getNumControls(); ++i) {
+        const ofRectangle r = p.getControl(i)->getShape();
+        EXPECT_FLOAT_EQ(r.y, y) << p.getControl(i)->getName();
+        y += r.height + 1;
+    }
+    // The border ends spacingNextElement (3) above the panel's bottom.
+    EXPECT_FLOAT_EQ(p.getShape().getMaxY() - 3, y);
+}
+
 TEST_F(PanelTest, PressBelowTheHeaderGoesToTheElements) {
     ofxQZPanel& p = makePanel(false);
     ofxBaseGui* toggle = p.getControl("Monitor Mode");

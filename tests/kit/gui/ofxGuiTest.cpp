@@ -135,11 +135,12 @@ TEST_F(ofxGuiTest, GroupStacksFitsAndClosesWithoutMovingElements) {
 
     // Top level: the group has no parent, so plain elements keep their own width at the left.
     EXPECT_EQ(sliderA->getShape(), ofRectangle(10, 10 + closed, 200, 18));
-    // A sub-group is fitted to 0.98 of the width at the right edge, its elements likewise.
-    EXPECT_FLOAT_EQ(inner->getWidth(), 196);
-    EXPECT_FLOAT_EQ(inner->getShape().x, 14);
-    EXPECT_FLOAT_EQ(toggle->getWidth(), 196 * 0.98f);
-    EXPECT_FLOAT_EQ(toggle->getShape().x + toggle->getWidth(), 14 + 196);
+    // A sub-group keeps its width; its elements are fitted to 0.98 of this group's width, at the
+    // sub-group's right edge.
+    EXPECT_FLOAT_EQ(inner->getWidth(), 200);
+    EXPECT_FLOAT_EQ(inner->getShape().x, 10);
+    EXPECT_FLOAT_EQ(toggle->getWidth(), 200 * 0.98f);
+    EXPECT_FLOAT_EQ(toggle->getShape().x + toggle->getWidth(), 10 + 200);
     EXPECT_FLOAT_EQ(inner->getHeight(), closed + 18 + 1);
     EXPECT_FLOAT_EQ(sliderC->getShape().y, inner->getShape().y + inner->getHeight() + 1);
     EXPECT_FLOAT_EQ(gui.getHeight(), closed + (18 + 1) + (inner->getHeight() + 1) + (18 + 1));
