@@ -406,6 +406,9 @@ TEST_F(SeamlessUnitGL, PassLeavesTheGLStateAsItFoundIt) {
             glGetFloatv(GL_CURRENT_COLOR, colour);
             glGetIntegerv(GL_VIEWPORT, viewport);
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &binding);
+            // Enabled beforehand, so that disabled afterwards shows the pass disabled them.
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
             unit.render();
 

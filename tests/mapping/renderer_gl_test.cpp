@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ofAppRunner.h"
@@ -137,11 +138,15 @@ TEST_F(RendererGLTest, TexturesAreHandedOutByIndexAndTheRestIsBlack) {
 
     renderer->add = true;  // a new quad gets the last texture at the next step
     drawFrame();
+    EXPECT_TRUE(qzgltest::near(at(0.25f, 0.25f), kRed));
+    EXPECT_TRUE(qzgltest::near(at(0.75f, 0.25f), kGreen));
     EXPECT_TRUE(qzgltest::near(at(0.25f, 0.75f), kBlue));
 
+    // An empty set leaves every quad without a texture.
     renderer->setTextures(qzTextureSet());
     drawFrame();
-    EXPECT_TRUE(qzgltest::near(at(0.25f, 0.25f), kBlack));
+    for (const auto& [x, y] : {std::pair(0.25f, 0.25f), std::pair(0.75f, 0.25f), std::pair(0.25f, 0.75f)})
+        EXPECT_TRUE(qzgltest::near(at(x, y), kBlack)) << x << ", " << y;
 }
 
 TEST_F(RendererGLTest, FrameStepAppliesFullscreenAndTheCursorRuleOnce) {

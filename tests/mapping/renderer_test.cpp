@@ -427,13 +427,15 @@ TEST(RendererFrameRate, ReadoutRoundsHalfUp) {
     for (const auto& c : cases) EXPECT_EQ(qzHomoRendererUI::frameRateReadout(c.fps), c.shown) << c.fps;
 }
 
-TEST_F(RendererTest, EmptyTextureSetLeavesEveryQuadWithoutTexture) {
+// What the quads show after the hand-out is the GL test's (renderer_gl_test.cpp).
+TEST_F(RendererTest, NewTexturesWaitForTheNextFrameStep) {
     qzTextureSet none;
+    renderer->refresh();
+    ASSERT_FALSE(renderer->isTexturesDirty());
     renderer->setTextures(none);
     EXPECT_TRUE(renderer->isTexturesDirty());
     renderer->refresh();
     EXPECT_FALSE(renderer->isTexturesDirty());
-    EXPECT_FALSE(homo(0)->getSeamlessUnit().getTexture().isAllocated());
 }
 
 namespace {
