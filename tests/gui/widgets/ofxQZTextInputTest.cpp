@@ -194,9 +194,11 @@ TEST_F(TextInputTest, CursorBlinksInTheSecondHalfOfEveryHalfSecond) {
     clickAt(input, 190);
     // Cursor after "Name ab": w = int(7 × 7.995) = 55, at x + 4 + 55 + 1, two pixels wide.
     const int cx = int(input->getShape().x + 4 + 55 + 1), cy = int(input->getShape().y + 9);
-    // A frame drawn wholly inside one half of a period shows that half's state.
+    // A frame drawn wholly inside one half of a period shows that half's state. Frames that
+    // straddle a half are skipped; only a machine too loaded to draw one in 250 ms takes the
+    // whole bound.
     int on = 0, off = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((on < 3 || off < 3) && std::chrono::steady_clock::now() < until) {
         const uint64_t t0 = ofGetElapsedTimeMillis();
         frame();

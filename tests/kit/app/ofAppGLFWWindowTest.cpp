@@ -1,6 +1,7 @@
 // Input through a window's GLFW callback entry points, and the free window functions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,9 @@ TEST_F(ofAppGLFWWindowTest, WindowFunctionsAddressTheCurrentWindow) {
     EXPECT_EQ(ofGetWindowPositionY(), 40);
     EXPECT_EQ(window->getWindowSize(), ofVec2f(120, 90));
     EXPECT_NE(other->getWidth(), 120);
-    for (int i = 0; i < 300 && recorder.log.empty(); ++i) glfwWaitEventsTimeout(0.01);
+    // The size comes back from the X server; only a lost event takes the whole bound.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (recorder.log.empty() && std::chrono::steady_clock::now() < bound) glfwWaitEventsTimeout(0.1);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"resized 120x90"}));
 
     // Full-screen covers the monitor and leaving it puts the window back.
