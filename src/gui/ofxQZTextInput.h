@@ -35,7 +35,8 @@ public:
     void loadFrom(pugi::xml_node&) override {}
     ofAbstractParameter& getParameter() override { return parameter; }
     bool mouseMoved(ofMouseEventArgs&) override { return false; }
-    //! Starts editing (or moves the cursor); commits any other input that is editing.
+    //! Starts editing (or moves the cursor); commits any other input that is editing. The cursor
+    //! ends inside the text edited; a commit whose listener destroyed this input ends the press.
     bool mousePressed(ofMouseEventArgs& args) override;
     bool mouseDragged(ofMouseEventArgs&) override { return false; }
     bool mouseReleased(ofMouseEventArgs&) override { return false; }
