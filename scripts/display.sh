@@ -14,7 +14,7 @@ start_display() {
   local tries=0
   until xdpyinfo >/dev/null 2>&1; do
     tries=$((tries + 1))
-    if [ $tries -gt 200 ]; then echo "Xvfb did not start" >&2; return 1; fi
+    if [ $tries -gt 600 ]; then echo "Xvfb did not start" >&2; return 1; fi
     sleep 0.05
   done
   export LIBGL_ALWAYS_SOFTWARE=1

@@ -69,7 +69,7 @@ start_xdummy() {
     local tries=0
     until xdpyinfo -display ":${n}" >/dev/null 2>&1; do
         tries=$((tries + 1))
-        if [ $tries -gt 200 ] || ! kill -0 "$_qz_xdummy_pid" 2>/dev/null; then
+        if [ $tries -gt 600 ] || ! kill -0 "$_qz_xdummy_pid" 2>/dev/null; then
             echo "xdummy: Xorg did not start (see $_qz_xdummy_dir/Xorg.log)" >&2
             stop_xdummy
             return 1
