@@ -263,6 +263,74 @@ bool parsedWell(const pugi::xml_parse_result& result, const std::string& source)
     return bool(result);
 }
 
+// Whether elements nest deeper than `limit`, found without recursion (the document may be a
+// chain of any length).
+bool nestedDeeperThan(const pugi::xml_node& document, int limit) {
+    int depth = 0;
+    pugi::xml_node node = document.first_child();
+    if (node) depth = 1;
+    while (node) {
+        if (depth > limit && node.type() == pugi::node_element) return true;
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node && node != document && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (!node || node == document) break;
+        node = node.next_sibling();
+    }
+    return false;
+}
+
+// Reads a settings file for parsing. Only a regular file of at most MAX_FILE_BYTES is read;
+// it is opened without blocking, so a FIFO or a device in its place cannot hang the program.
+bool readSettingsFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        ofLogWarning(kModule) << "couldn't load \"" << path << "\": " << std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    const char* refusal = nullptr;
+    if (::fstat(fd, &st) != 0) {
+        refusal = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        refusal = "not a regular file";
+    } else if (st.st_size > ofxXmlSettings::MAX_FILE_BYTES) {
+        refusal = "larger than the settings file limit";
+    }
+    text.clear();
+    if (refusal == nullptr) {
+        text.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        while (true) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                refusal = std::strerror(errno);
+                break;
+            }
+            if (got == 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > static_cast<std::size_t>(ofxXmlSettings::MAX_FILE_BYTES)) {
+                refusal = "larger than the settings file limit";  // it grew while read
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (refusal != nullptr) {
+        ofLogWarning(kModule) << "couldn't load \"" << path << "\": " << refusal;
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
 bool writeAll(int fd, const std::string& text) {
     const char* data = text.data();
     std::size_t left = text.size();
@@ -291,18 +359,26 @@ mode_t fileMode(const std::string& path) {
 
 bool ofxXmlSettings::loadFile(const std::string& path) {
     const std::string full = ofToDataPath(path);
-    pugi::xml_document parsed;
     doc->levels.clear();
-    if (!parsedWell(parsed.load_file(full.c_str(), kParseOptions), full)) return false;
-    doc->hint.reset();
-    doc->xml = std::move(parsed);
-    return true;
+    std::string text;
+    return readSettingsFile(full, text) && accept(text, full);
 }
 
 bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
-    pugi::xml_document parsed;
     doc->levels.clear();
-    if (!parsedWell(parsed.load_buffer(text.data(), text.size(), kParseOptions), "buffer")) return false;
+    return accept(text, "buffer");
+}
+
+bool ofxXmlSettings::accept(const std::string& text, const std::string& source) {
+    pugi::xml_document parsed;
+    if (!parsedWell(parsed.load_buffer(text.data(), text.size(), kParseOptions), source)) return false;
+    // pugixml removes children recursively: a deep chain kept would overflow the stack at
+    // the next clear or removal.
+    if (nestedDeeperThan(parsed, MAX_DEPTH)) {
+        ofLogWarning(kModule) << "couldn't load \"" << source << "\": elements nested deeper than "
+                              << MAX_DEPTH << " levels";
+        return false;
+    }
     doc->hint.reset();
     doc->xml = std::move(parsed);
     return true;

@@ -1,13 +1,17 @@
 // The XML settings document: cursor, tag paths, numbers, files and the atomic save.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "ofFileUtils.h"
@@ -208,6 +212,58 @@ TEST_F(XmlSettings, UnreadableFileLeavesDocumentAsItWasAndCursorAtDocumentLevel)
         xml.pushTag("COLOR_KEYS");
         EXPECT_FALSE(xml.loadFile(name));
         expectMapping(xml);
+    }
+}
+
+// A chain of `depth` nested elements, each opened and closed around the next.
+std::string nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<E>";
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += "</E>";
+    return text;
+}
+
+TEST_F(XmlSettings, OnlyRegularFilesOfBoundedSizeAndDepthAreRead) {
+    writeFile("regular.xml", "<V>1</V>");
+    ASSERT_EQ(mkfifo((root / "fifo.xml").c_str(), 0600), 0);
+    fs::create_directory(root / "folder.xml");
+    fs::create_symlink("/dev/zero", root / "zero.xml");
+    fs::create_symlink(root / "regular.xml", root / "link.xml");
+    writeFile("huge.xml", "<V>1</V>");  // well-formed, then zeros past the limit (sparse)
+    fs::resize_file(root / "huge.xml", ofxXmlSettings::MAX_FILE_BYTES + 1);
+    writeFile("deep.xml", "<TOP>2</TOP>" + nested(ofxXmlSettings::MAX_DEPTH + 1));
+    writeFile("chain.xml", nested(175000));
+    writeFile("deepest_kept.xml", "<TOP>2</TOP>" + nested(ofxXmlSettings::MAX_DEPTH));
+
+    const struct {
+        const char* name;
+        bool loads;
+    } cases[] = {
+        {"regular.xml", true}, {"link.xml", true}, {"deepest_kept.xml", true},
+        {"fifo.xml", false},   {"folder.xml", false}, {"zero.xml", false},
+        {"huge.xml", false},   {"deep.xml", false},  {"chain.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Reading in the background, so that a read that blocks fails the test instead of
+        // stopping it: a writer then lets the blocked open go on.
+        auto load = std::async(std::launch::async, [&] {
+            ofxXmlSettings xml;
+            xml.setValue("KEEP", 7);
+            const bool loaded = xml.loadFile(c.name);
+            const bool kept = xml.getValue("KEEP", 0) == 7;
+            xml.clear();  // a kept deep chain would overflow the stack here
+            return std::make_pair(loaded, kept);
+        });
+        if (load.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load blocked";
+            const int writer = open((root / c.name).c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+        }
+        const auto [loaded, kept] = load.get();
+        EXPECT_EQ(loaded, c.loads);
+        EXPECT_EQ(kept, !c.loads);
     }
 }
 
