@@ -33,7 +33,10 @@ public:
     //! Either way the cursor is back at the document level.
     bool loadFile(const std::string& path);
     //! Writes the whole document through a temporary file in the same folder, renamed over the
-    //! old file, so a failed write leaves the old file whole. The folder must exist.
+    //! old file, so a failed write leaves the old file whole. The folder must exist. The new
+    //! file takes the old regular file's permission bits (no setuid, setgid or sticky), else
+    //! 0644 under the umask; a link in the file's place is replaced, not followed. A read-only
+    //! file is not replaced (false, logged). Temporary files left by a killed save are removed.
     bool saveFile(const std::string& path);
     //! As loadFile, from text.
     bool loadFromBuffer(const std::string& text);

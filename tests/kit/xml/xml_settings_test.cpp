@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "ofFileUtils.h"
 #include "ofxXmlSettings.h"
@@ -378,6 +380,95 @@ TEST_F(XmlSettings, SaveReplacesTheOldFileOnlyWithACompleteNewOne) {
     ASSERT_EQ(stat((root / "s.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(filesInRoot(), 2);
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// The umask for the test's duration.
+struct UmaskScope {
+    explicit UmaskScope(mode_t mask) : previous(umask(mask)) {}
+    ~UmaskScope() { umask(previous); }
+    mode_t previous;
+};
+
+TEST_F(XmlSettings, SavedModeComesFromTheOldRegularFileOnlyNeverFromALinkTarget) {
+    UmaskScope mask(022);
+    const fs::path setuidTarget = root / "tool";
+    writeFile("tool", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(setuidTarget.c_str(), 04755), 0);
+    fs::create_symlink(setuidTarget, root / "to_setuid.xml");
+    fs::create_symlink("/dev/zero", root / "to_zero.xml");
+    fs::create_symlink(root / "nowhere", root / "dangling.xml");
+    writeFile("sticky.xml", "<V>0</V>");
+    ASSERT_EQ(chmod((root / "sticky.xml").c_str(), 07640), 0);
+
+    const struct {
+        const char* name;
+        mode_t mode;
+    } cases[] = {
+        {"new.xml", 0644}, {"to_setuid.xml", 0644}, {"to_zero.xml", 0644}, {"dangling.xml", 0644},
+        {"sticky.xml", 0640},
+    };
+    ofxXmlSettings xml;
+    xml.setValue("V", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(xml.saveFile(c.name));
+        const mode_t mode = modeOf(root / c.name);
+        EXPECT_TRUE(S_ISREG(mode));
+        EXPECT_EQ(mode & 07777, c.mode);
+    }
+    EXPECT_EQ(modeOf(setuidTarget) & 07777, 04755u);  // the link targets are untouched
+    EXPECT_EQ(readFile("tool"), "#!/bin/sh\n");
+}
+
+TEST_F(XmlSettings, ReadOnlyFileIsNotReplaced) {
+    writeFile("locked.xml", "<V>0</V>");
+    ASSERT_EQ(chmod((root / "locked.xml").c_str(), 0444), 0);
+    ofxXmlSettings xml;
+    xml.setValue("V", 1);
+    EXPECT_FALSE(xml.saveFile("locked.xml"));
+    EXPECT_EQ(readFile("locked.xml"), "<V>0</V>");
+    EXPECT_EQ(modeOf(root / "locked.xml") & 07777, 0444u);
+    EXPECT_EQ(filesInRoot(), 1);
+}
+
+TEST_F(XmlSettings, TemporariesOfKilledSavesGoAtTheNextSave) {
+    ofxXmlSettings old;
+    old.setValue("V", 1);
+    ASSERT_TRUE(old.saveFile("s.xml"));
+    // A process that has ended, as a save killed midway has.
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(gone, &status, 0), gone);
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+
+    // What such a save leaves beside the file, and names that only look alike.
+    const std::string leftover = "s.xml.saving-" + dead + "-a1B2c3";
+    writeFile(leftover, "partial");
+    const char* const kept[] = {"s.xml.backup", "t.xml.saving-DEAD-a1B2c3", "s.xml.saving-LIVE-a1B2c3",
+                                "s.xml.saving-DEAD-a1B2c3.txt", "s.xml.saving-DEAD-a1B2"};
+    std::vector<std::string> keptNames;
+    for (std::string name : kept) {
+        for (const auto& [mark, pid] : {std::pair<std::string, std::string>{"DEAD", dead}, {"LIVE", live}}) {
+            const auto at = name.find(mark);
+            if (at != std::string::npos) name.replace(at, mark.size(), pid);
+        }
+        writeFile(name, "not ours to remove");
+        keptNames.push_back(name);
+    }
+
+    ofxXmlSettings xml;
+    xml.setValue("V", 2);
+    ASSERT_TRUE(xml.saveFile("s.xml"));
+    EXPECT_FALSE(fs::exists(root / leftover));
+    for (const std::string& name : keptNames) EXPECT_TRUE(fs::exists(root / name)) << name;
+    EXPECT_EQ(filesInRoot(), 1 + static_cast<int>(keptNames.size()));
 }
 
 }  // namespace
