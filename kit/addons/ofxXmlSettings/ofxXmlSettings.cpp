@@ -297,13 +297,14 @@ bool readSettingsFile(const std::string& path, std::string& text) {
         return false;
     }
     struct stat st;
+    const std::string tooLarge = "larger than " + std::to_string(ofxXmlSettings::MAX_FILE_BYTES) + " bytes";
     const char* refusal = nullptr;
     if (::fstat(fd, &st) != 0) {
         refusal = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         refusal = "not a regular file";
     } else if (st.st_size > ofxXmlSettings::MAX_FILE_BYTES) {
-        refusal = "larger than the settings file limit";
+        refusal = tooLarge.c_str();
     }
     text.clear();
     if (refusal == nullptr) {
@@ -319,7 +320,7 @@ bool readSettingsFile(const std::string& path, std::string& text) {
             if (got == 0) break;
             text.append(buffer, static_cast<std::size_t>(got));
             if (text.size() > static_cast<std::size_t>(ofxXmlSettings::MAX_FILE_BYTES)) {
-                refusal = "larger than the settings file limit";  // it grew while read
+                refusal = tooLarge.c_str();  // it grew while read
                 break;
             }
         }
