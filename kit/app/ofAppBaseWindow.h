@@ -8,6 +8,10 @@
 
 class ofAppBaseWindow {
 public:
+    //! Largest width or height a window is given (the GL viewport's limit, within what X
+    //! accepts); larger requests are clamped to it, positions to X's -32768..32767.
+    static constexpr int MAX_WINDOW_SIZE = 16384;
+
     virtual ~ofAppBaseWindow() = default;
 
     //! The window's own events (setup, update, draw, exit, input, resize, file drops). They

@@ -12,6 +12,7 @@
 #include "ofAppRunner.h"
 #include "ofConstants.h"
 #include "ofLog.h"
+#include "ofX11Errors.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ bool startGlfw() {
         ofLogError("ofAppGLFWWindow") << "no OpenGL context could be created";
         return false;
     }
+    ofX11Errors::install();
     glfwMakeContextCurrent(rootContext);
     glewExperimental = GL_TRUE;
     GLenum status = glewInit();
@@ -74,6 +76,11 @@ bool startGlfw() {
 void useContext(GLFWwindow* window) {
     glfwMakeContextCurrent(window != nullptr ? window : rootContext);
 }
+
+// X takes window sizes as unsigned and positions as signed 16-bit numbers: larger values
+// would wrap (70000 becomes 4464) or be refused.
+int clampSize(int size) { return std::clamp(size, 1, ofAppBaseWindow::MAX_WINDOW_SIZE); }
+int clampPosition(int position) { return std::clamp(position, -32768, 32767); }
 
 ofAppGLFWWindow* instance(GLFWwindow* w) {
     return static_cast<ofAppGLFWWindow*>(glfwGetWindowUserPointer(w));
@@ -144,8 +151,9 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     glfwWindowHint(GLFW_STENCIL_BITS, s.stencilBits);
     glfwWindowHint(GLFW_DECORATED, s.decorated ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, s.resizable ? GLFW_TRUE : GLFW_FALSE);
-    window = glfwCreateWindow(std::max(1, s.width), std::max(1, s.height), s.title.c_str(),
-                              nullptr, rootContext);
+    window = glfwCreateWindow(clampSize(s.width), clampSize(s.height), s.title.c_str(), nullptr,
+                              rootContext);
+    ofX11Errors::install();
     if (window == nullptr) {
         ofLogError("ofAppGLFWWindow") << "setup(): the window could not be created";
         return false;
@@ -153,8 +161,8 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     glfwSetWindowUserPointer(window, this);
     glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
     if (s.isPositionSet()) {
-        glfwSetWindowPos(window, static_cast<int>(s.getPosition().x),
-                         static_cast<int>(s.getPosition().y));
+        glfwSetWindowPos(window, clampPosition(static_cast<int>(s.getPosition().x)),
+                         clampPosition(static_cast<int>(s.getPosition().y)));
     }
     multiDisplayFullscreen = s.multiMonitorFullScreen;
     installCallbacks();
@@ -189,11 +197,15 @@ int ofAppGLFWWindow::getWidth() { return static_cast<int>(getWindowSize().x); }
 int ofAppGLFWWindow::getHeight() { return static_cast<int>(getWindowSize().y); }
 
 void ofAppGLFWWindow::setWindowPosition(int x, int y) {
-    if (window != nullptr) glfwSetWindowPos(window, x, y);
+    if (window == nullptr) return;
+    ofX11Errors::install();
+    glfwSetWindowPos(window, clampPosition(x), clampPosition(y));
 }
 
 void ofAppGLFWWindow::setWindowShape(int width, int height) {
-    if (window != nullptr && width > 0 && height > 0) glfwSetWindowSize(window, width, height);
+    if (window == nullptr || width <= 0 || height <= 0) return;
+    ofX11Errors::install();
+    glfwSetWindowSize(window, clampSize(width), clampSize(height));
 }
 
 void ofAppGLFWWindow::setWindowTitle(const std::string& title) {
@@ -220,9 +232,10 @@ void ofAppGLFWWindow::setFullscreen(bool on) {
                 maxX = std::max(maxX, mx + mode->width);
                 maxY = std::max(maxY, my + mode->height);
             }
+            ofX11Errors::install();
             glfwSetWindowAttrib(window, GLFW_DECORATED, GLFW_FALSE);
-            glfwSetWindowPos(window, minX, minY);
-            glfwSetWindowSize(window, maxX - minX, maxY - minY);
+            glfwSetWindowPos(window, clampPosition(minX), clampPosition(minY));
+            glfwSetWindowSize(window, clampSize(maxX - minX), clampSize(maxY - minY));
         } else {
             // The monitor under the window's centre, else the primary one.
             GLFWmonitor* target = glfwGetPrimaryMonitor();

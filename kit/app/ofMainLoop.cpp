@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ofBaseApp.h"
+#include "ofX11Errors.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ bool ofMainLoop::pass() {
     }
     lastPass = now;
 
+    ofX11Errors::install();  // an error read while polling must not end the process
     glfwPollEvents();
     auto open = windows;  // windows made during the pass join from the next one
     for (auto& w : open) {

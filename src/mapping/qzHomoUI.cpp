@@ -126,16 +126,10 @@ void qzHomoUI::refresh() {
 }
 
 void qzHomoUI::updateFromCtrlRects() {
-    if (!cellsUsable()) {
-        grid.updateHomography();
-        return;
-    }
-    grid.getTopLeftPoint().second = toDestination(ctrlRects[grid.getTopLeftIndex()]->getCenter());
-    grid.getTopRightPoint().second = toDestination(ctrlRects[grid.getTopRightIndex()]->getCenter());
-    grid.getBottomLeftPoint().second = toDestination(ctrlRects[grid.getBottomLeftIndex()]->getCenter());
-    grid.getBottomRightPoint().second = toDestination(ctrlRects[grid.getBottomRightIndex()]->getCenter());
+    // The corners' destinations were stored when their handles moved. Reading them back from
+    // the handles' pixels would divide by today's size what was placed at an earlier one.
     grid.updateHomography();
-    if (!ctrlPntRearrangedByHomo) return;
+    if (!cellsUsable() || !ctrlPntRearrangedByHomo) return;
     const ofMatrix4x4 h = grid.getHomography();
     for (int i = 0; i < grid.getNumPoints(); ++i) {
         if (grid.isCornerIndex(i)) continue;
@@ -197,7 +191,12 @@ void qzHomoUI::deleteRetiredCtrlRects() {
 void qzHomoUI::placeCtrlRect(int i, ofVec2f d) {
     const ofVec2f size = getSize();
     qzHomoCtrlRect* handle = ctrlRects[i];
+    // The destination is what the handle follows here: its move must not store it back
+    // (rounded, or over a size that changed meanwhile).
+    const bool outer = placingCtrlRect;
+    placingCtrlRect = true;
     handle->setPosition(size.x * d.x - handle->getWidth() * 0.5f, size.y * d.y - handle->getHeight() * 0.5f);
+    placingCtrlRect = outer;
 }
 
 ofVec2f qzHomoUI::toDestination(ofVec2f centre) const {
@@ -208,7 +207,7 @@ ofVec2f qzHomoUI::toDestination(ofVec2f centre) const {
 void qzHomoUI::onCornerCtrlRectMoved(CtrlRectEventArgs& args) {
     HandleEventScope scope(*this);
     const int i = args.ctrlRect->index;
-    if (i < 0 || i >= grid.getNumPoints()) return;
+    if (i < 0 || i >= grid.getNumPoints() || placingCtrlRect) return;
     // Re-placing a corner on its own point (overlap sync, resize) is no move: re-estimating
     // would snap freely moved points back onto the homography in rearranged mode.
     if (sameDestination(toDestination(args.ctrlRect->getCenter()), grid.getPoint(i).second)) return;
@@ -220,7 +219,7 @@ void qzHomoUI::onCtrlRectMoved(CtrlRectEventArgs& args) {
     HandleEventScope scope(*this);
     const int i = args.ctrlRect->index;
     if (i < 0 || i >= grid.getNumPoints()) return;
-    grid.getPoint(i).second = toDestination(args.ctrlRect->getCenter());
+    if (!placingCtrlRect) grid.getPoint(i).second = toDestination(args.ctrlRect->getCenter());
     meshDirty = true;
 }
 
@@ -263,6 +262,8 @@ void qzHomoUI::selectNeighbourCtrlRect(int direction) {
 void qzHomoUI::moveSelectedCtrlRect(ofVec2f offset) {
     if (activeCtrlRect < 0 || activeCtrlRect >= static_cast<int>(ctrlRects.size())) return;
     qzHomoCtrlRect* handle = ctrlRects[activeCtrlRect];
+    // From its point at the current size: the offset is the only change.
+    if (activeCtrlRect < grid.getNumPoints()) placeCtrlRect(activeCtrlRect, grid.getPoint(activeCtrlRect).second);
     handle->setPosition(handle->getPosition() + offset);
 }
 
@@ -317,19 +318,10 @@ void qzHomoUI::onReleased(qzMouseEventArgs& args) {
 }
 
 void qzHomoUI::onResized(qzResizedEventArgs&) {
-    const ofVec2f previous = getPreviousSize();
-    const ofVec2f current = getSize();
-    if (hasZero(current)) return;
-    if (hasZero(previous)) {
-        // Handles made before the quad had a size sit at the origin: put them on their points.
-        for (int i = 0; i < static_cast<int>(ctrlRects.size()) && i < grid.getNumPoints(); ++i)
-            placeCtrlRect(i, grid.getPoint(i).second);
-        return;
-    }
-    for (qzHomoCtrlRect* handle : ctrlRects) {
-        const ofVec2f c = handle->getCenter();
-        const ofVec2f relative(c.x / previous.x, c.y / previous.y);
-        handle->setPosition(relative.x * current.x - handle->getWidth() * 0.5f,
-                            relative.y * current.y - handle->getHeight() * 0.5f);
-    }
+    // Handles go back onto their destinations at the size the quad has now. Scaling them by
+    // the last size raised instead would drift whenever the raised sizes and the window's own
+    // disagree (two resizes in one event pass), and the drift would be stored as destinations.
+    if (hasZero(getSize())) return;
+    for (int i = 0; i < static_cast<int>(ctrlRects.size()) && i < grid.getNumPoints(); ++i)
+        placeCtrlRect(i, grid.getPoint(i).second);
 }

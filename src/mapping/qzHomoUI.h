@@ -14,8 +14,10 @@
 // update. Handles dropped while one of their events is being raised (a press whose focus
 // listener rebuilds the handle list) are deleted at the next refresh, never inside that event.
 // A corner put back on its own point (overlap sync, resize) marks no homography, so freely moved
-// points stay in rearranged mode until a corner really moves. Handles made while the quad has
-// no size are put on their points at its first resize to a real size.
+// points stay in rearranged mode until a corner really moves. Destinations are the truth and
+// handles their picture: a resize puts every handle back on its destination at the quad's
+// size, and no sequence of sizes changes a destination (handles made while the quad has no
+// size land on their points at its first real size).
 #include <vector>
 
 #include "ofEvent.h"
@@ -88,8 +90,8 @@ public:
     void clearCtrlRects();
     //! Appends a handle centred on `centre` (pixels) for the next grid point.
     void addCtrlRect(ofVec2f centre);
-    //! Corner handles to the corner destinations, the homography re-estimated, and in
-    //! rearranged mode every other point re-derived from it.
+    //! Re-estimates the homography from the corner destinations (stored at each corner
+    //! move) and in rearranged mode re-derives every other point and handle from it.
     void updateFromCtrlRects();
     //! Doubles the inner rows (horizontal) or columns (vertical); in rearranged mode with an
     //! overlap, the first request only leaves that mode.
@@ -168,4 +170,5 @@ private:
     std::vector<ofVec2f> meshVertices;      // per vertex, normalised over the quad
     std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
     int handleEventDepth = 0;               // handle events being handled right now
+    bool placingCtrlRect = false;           // a handle is being put onto its destination
 };

@@ -1,6 +1,7 @@
 // The renderer on real GL in a real window: the output buffer, the texture hand-out, the frame
-// step's window handling, the window rules of the mapping file, and the hot keys raised as key
-// events through the window's own callback entry points.
+// step's window handling, the window rules of the mapping file, the hot keys raised as key
+// events through the window's own callback entry points, and window resizes, which never
+// change the mapping.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -43,9 +44,11 @@ const RGBA kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, 
 
 class RendererGLTest : public qzGLTest {
 protected:
-    void SetUp() override {
+    RendererGLTest() {
         width = 200;
         height = 160;
+    }
+    void SetUp() override {
         qzGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         frame = qzFrame::get(window);
@@ -353,3 +356,135 @@ TEST_F(RendererGLTest, KeysWithoutAQuadDoLittle) {
     EXPECT_TRUE(renderer->showCurrentOnly);
     EXPECT_FALSE(renderer->textureVisible);
 }
+
+namespace {
+
+// One step of a sequence: the window takes a size at once (X, a window manager), or its size
+// callback runs with a size (what a poll delivers, possibly later than the change).
+struct Step {
+    enum Kind { Window, Callback } kind;
+    int w, h;
+};
+
+std::vector<Step> quickResizes() {
+    // The window runs ahead of the callbacks by one size, as with a slow frame.
+    std::vector<Step> steps;
+    int lastW = 1280, lastH = 960;
+    for (int i = 1; i <= 40; ++i) {
+        const int w = 900 + 23 * i, h = 700 + 11 * i;
+        steps.push_back({Step::Window, w, h});
+        steps.push_back({Step::Callback, lastW, lastH});
+        lastW = w;
+        lastH = h;
+    }
+    steps.push_back({Step::Window, 1280, 960});
+    steps.push_back({Step::Callback, lastW, lastH});
+    steps.push_back({Step::Callback, 1280, 960});
+    return steps;
+}
+
+struct WindowResizeCounter {
+    int count = 0;
+    void onResized(ofResizeEventArgs&) { ++count; }
+};
+
+// A 1280 x 960 window, shown, with three quads (one corner moved freely) saved as they are.
+class ResizeTest : public RendererGLTest {
+protected:
+    ResizeTest() {
+        width = 1280;
+        height = 960;
+    }
+    void SetUp() override {
+        RendererGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        renderer->add = true;
+        renderer->add = true;
+        window->showFirstTime();  // the first size report; later ones come from the callback
+        ofAddListener(window->events().windowResized, &counter, &WindowResizeCounter::onResized);
+        qzHomoCtrlRect* corner = homo(0)->getCtrlRects()[0];
+        corner->setPosition(corner->getPosition() + ofVec2f(317, 211));
+        drawFrame();
+        renderer->saveSetting("before.xml");
+    }
+    void TearDown() override {
+        if (frame != nullptr)
+            ofRemoveListener(window->events().windowResized, &counter, &WindowResizeCounter::onResized);
+        RendererGLTest::TearDown();
+    }
+    void run(const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            if (s.kind == Step::Window) {
+                window->setWindowShape(s.w, s.h);
+            } else {
+                window->injectWindowSize(s.w, s.h);
+            }
+        }
+    }
+    std::vector<qzHomoGrid> grids() const {
+        std::vector<qzHomoGrid> out;
+        for (qzHomoUI* h : renderer->getHomos()) out.push_back(h->getGrid());
+        return out;
+    }
+    // Every destination as it was, every handle on its destination, the same saved file.
+    void expectMappingUnchanged(const std::vector<qzHomoGrid>& before) {
+        const ofVec2f size = window->getWindowSize();
+        ASSERT_EQ(size, ofVec2f(1280, 960));
+        const auto after = grids();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t q = 0; q < after.size(); ++q) {
+            const auto& handles = homo(static_cast<int>(q))->getCtrlRects();
+            for (int i = 0; i < after[q].getNumPoints(); ++i) {
+                const ofVec2f d = after[q].getPoint(i).second;
+                EXPECT_EQ(d, before[q].getPoint(i).second) << "quad " << q << " point " << i;
+                const ofVec2f c = handles[i]->getCenter();
+                EXPECT_NEAR(c.x, d.x * size.x, 0.01) << "quad " << q << " handle " << i;
+                EXPECT_NEAR(c.y, d.y * size.y, 0.01) << "quad " << q << " handle " << i;
+            }
+        }
+        renderer->saveSetting("after.xml");
+        EXPECT_EQ(data.read("after.xml"), data.read("before.xml"));
+    }
+
+    WindowResizeCounter counter;
+};
+
+} // namespace
+
+TEST_F(ResizeTest, NoSequenceOfSizesChangesTheMapping) {
+    using S = Step;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"maximise and restore in one event pass",
+         {{S::Window, 1900, 1100}, {S::Window, 1280, 960}, {S::Callback, 1900, 1100}, {S::Callback, 1280, 960}}},
+        {"many quick resizes", quickResizes()},
+        {"extreme sizes and back",
+         {{S::Callback, 16384, 16}, {S::Callback, 1280, 960}, {S::Callback, 1, 1}, {S::Callback, 1280, 960},
+          {S::Callback, 16, 16384}, {S::Callback, 1280, 960}}},
+        {"a size reported again",
+         {{S::Window, 640, 480}, {S::Callback, 640, 480}, {S::Window, 1280, 960}, {S::Callback, 1280, 960},
+          {S::Callback, 1280, 960}}},
+        {"minimised and back", {{S::Callback, 0, 0}, {S::Callback, 1280, 960}}},
+    };
+    const auto before = grids();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.steps);
+        drawFrame();
+        expectMappingUnchanged(before);
+    }
+}
+
+TEST_F(ResizeTest, TwoRealResizesInOnePollChangeNothing) {
+    const auto before = grids();
+    window->setWindowShape(1900, 1100);
+    window->setWindowShape(1280, 960);
+    // Both size changes reach the window's callback in the next polls.
+    for (int i = 0; i < 3000 && counter.count < 2; ++i) glfwWaitEventsTimeout(0.01);
+    EXPECT_EQ(counter.count, 2);
+    drawFrame();
+    expectMappingUnchanged(before);
+}
+

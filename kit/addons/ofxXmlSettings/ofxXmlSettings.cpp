@@ -1,7 +1,9 @@
 // Sections: document and cursor; tag paths; number text; files; values and attributes.
 #include "ofxXmlSettings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,6 +265,75 @@ bool parsedWell(const pugi::xml_parse_result& result, const std::string& source)
     return bool(result);
 }
 
+// Whether elements nest deeper than `limit`, found without recursion (the document may be a
+// chain of any length).
+bool nestedDeeperThan(const pugi::xml_node& document, int limit) {
+    int depth = 0;
+    pugi::xml_node node = document.first_child();
+    if (node) depth = 1;
+    while (node) {
+        if (depth > limit && node.type() == pugi::node_element) return true;
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node && node != document && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (!node || node == document) break;
+        node = node.next_sibling();
+    }
+    return false;
+}
+
+// Reads a settings file for parsing. Only a regular file of at most MAX_FILE_BYTES is read;
+// it is opened without blocking, so a FIFO or a device in its place cannot hang the program.
+bool readSettingsFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        ofLogWarning(kModule) << "couldn't load \"" << path << "\": " << std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    const std::string tooLarge = "larger than " + std::to_string(ofxXmlSettings::MAX_FILE_BYTES) + " bytes";
+    const char* refusal = nullptr;
+    if (::fstat(fd, &st) != 0) {
+        refusal = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        refusal = "not a regular file";
+    } else if (st.st_size > ofxXmlSettings::MAX_FILE_BYTES) {
+        refusal = tooLarge.c_str();
+    }
+    text.clear();
+    if (refusal == nullptr) {
+        text.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        while (true) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                refusal = std::strerror(errno);
+                break;
+            }
+            if (got == 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > static_cast<std::size_t>(ofxXmlSettings::MAX_FILE_BYTES)) {
+                refusal = tooLarge.c_str();  // it grew while read
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (refusal != nullptr) {
+        ofLogWarning(kModule) << "couldn't load \"" << path << "\": " << refusal;
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
 bool writeAll(int fd, const std::string& text) {
     const char* data = text.data();
     std::size_t left = text.size();
@@ -278,31 +349,98 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// The mode for a new file: the old file's, else what the umask allows.
-mode_t fileMode(const std::string& path) {
+// The mode for the new file: the old regular file's permission bits (never setuid, setgid or
+// sticky), else 0644 under the umask. A link's target lends nothing: the link is replaced,
+// not followed. False when the old file is read-only: that is the owner's wish to keep it.
+bool newFileMode(const std::string& path, mode_t& mode) {
     struct stat old;
-    if (::stat(path.c_str(), &old) == 0) return old.st_mode & 07777;
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // Root may write anything: only the mode bits say read-only there.
+        const bool writable = (old.st_mode & 0222) != 0 &&
+                              (::geteuid() == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0);
+        mode = old.st_mode & 0777;
+        return writable;
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    mode = 0644 & ~mask;
+    return true;
+}
+
+// Temporary files are "<file>.saving-<pid>-XXXXXX" beside the file, so that one left by a
+// save that was killed can be told from anything else and from a save still running.
+const char* const kTempMark = ".saving-";
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The pid in a temporary file name of `base`, or 0 when the name is not one.
+pid_t tempOwner(const std::string& name, const std::string& base) {
+    const std::string prefix = base + kTempMark;
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    std::size_t i = prefix.size();
+    long long pid = 0;
+    const std::size_t digits = i;
+    while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && i - digits < 10)
+        pid = pid * 10 + (name[i++] - '0');
+    if (i == digits || i >= name.size() || name[i] != '-' || name.size() - i - 1 != 6) return 0;
+    for (std::size_t k = i + 1; k < name.size(); ++k)
+        if (!std::isalnum(static_cast<unsigned char>(name[k]))) return 0;
+    return pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporary files of `path` whose saving process no longer exists.
+void removeStaleTemporaries(const std::string& path) {
+    const std::string base = baseOf(path);
+    DIR* dir = ::opendir(folderOf(path).c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = tempOwner(name, base);
+        if (owner == 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // still saving, or not ours to judge
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0)
+            ofLogNotice(kModule) << "removed \"" << name << "\", left by a save that did not finish";
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
 
 bool ofxXmlSettings::loadFile(const std::string& path) {
     const std::string full = ofToDataPath(path);
-    pugi::xml_document parsed;
     doc->levels.clear();
-    if (!parsedWell(parsed.load_file(full.c_str(), kParseOptions), full)) return false;
-    doc->hint.reset();
-    doc->xml = std::move(parsed);
-    return true;
+    std::string text;
+    return readSettingsFile(full, text) && accept(text, full);
 }
 
 bool ofxXmlSettings::loadFromBuffer(const std::string& text) {
-    pugi::xml_document parsed;
     doc->levels.clear();
-    if (!parsedWell(parsed.load_buffer(text.data(), text.size(), kParseOptions), "buffer")) return false;
+    return accept(text, "buffer");
+}
+
+bool ofxXmlSettings::accept(const std::string& text, const std::string& source) {
+    pugi::xml_document parsed;
+    if (!parsedWell(parsed.load_buffer(text.data(), text.size(), kParseOptions), source)) return false;
+    // pugixml removes children recursively: a deep chain kept would overflow the stack at
+    // the next clear or removal.
+    if (nestedDeeperThan(parsed, MAX_DEPTH)) {
+        ofLogWarning(kModule) << "couldn't load \"" << source << "\": elements nested deeper than "
+                              << MAX_DEPTH << " levels";
+        return false;
+    }
     doc->hint.reset();
     doc->xml = std::move(parsed);
     return true;
@@ -319,14 +457,20 @@ bool ofxXmlSettings::saveFile(const std::string& path) {
     std::string text;
     copyXmlToString(text);
 
-    std::string temp = full + ".XXXXXX";
+    mode_t mode = 0;
+    if (!newFileMode(full, mode)) {
+        ofLogError(kModule) << "couldn't save \"" << full << "\": the file is read-only";
+        return false;
+    }
+    removeStaleTemporaries(full);
+    std::string temp = full + kTempMark + std::to_string(::getpid()) + "-XXXXXX";
     const int fd = ::mkstemp(&temp[0]);
     if (fd < 0) {
         ofLogError(kModule) << "couldn't save \"" << full << "\": " << std::strerror(errno);
         return false;
     }
     // The old file is replaced only by a complete, flushed new one.
-    bool ok = writeAll(fd, text) && ::fchmod(fd, fileMode(full)) == 0 && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

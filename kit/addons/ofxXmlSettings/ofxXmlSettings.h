@@ -7,11 +7,20 @@
 // The document may hold several top-level elements; they load and save in order. Numbers are
 // read from the leading number of an element's text; text with no number, or a number that is
 // not finite or does not fit, gives the default. Relative file paths are in the data folder.
+//
+// Files are outside input: only a regular file is read (opened without blocking, so a FIFO or
+// a device in its place is refused at once), of at most MAX_FILE_BYTES, nested at most
+// MAX_DEPTH elements deep.
 #include <memory>
 #include <string>
 
 class ofxXmlSettings {
 public:
+    //! Largest settings file read: far above what a mapping file at the loader's bounds holds.
+    static constexpr long long MAX_FILE_BYTES = 64LL << 20;
+    //! Deepest element nesting accepted (the mapping file uses 4).
+    static constexpr int MAX_DEPTH = 32;
+
     ofxXmlSettings();
     ~ofxXmlSettings();
     ofxXmlSettings(ofxXmlSettings&&) noexcept;
@@ -20,10 +29,14 @@ public:
     ofxXmlSettings& operator=(const ofxXmlSettings&) = delete;
 
     //! Replaces the document by the file's; false (document unchanged, one log line) when the
-    //! file is missing or not well-formed. Either way the cursor is back at the document level.
+    //! file is missing, not a regular file, too large, not well-formed or nested too deep.
+    //! Either way the cursor is back at the document level.
     bool loadFile(const std::string& path);
     //! Writes the whole document through a temporary file in the same folder, renamed over the
-    //! old file, so a failed write leaves the old file whole. The folder must exist.
+    //! old file, so a failed write leaves the old file whole. The folder must exist. The new
+    //! file takes the old regular file's permission bits (no setuid, setgid or sticky), else
+    //! 0644 under the umask; a link in the file's place is replaced, not followed. A read-only
+    //! file is not replaced (false, logged). Temporary files left by a killed save are removed.
     bool saveFile(const std::string& path);
     //! As loadFile, from text.
     bool loadFromBuffer(const std::string& text);
@@ -78,5 +91,7 @@ public:
 
 private:
     struct Document;
+    // Parses text into the document when it is well-formed and not nested too deep.
+    bool accept(const std::string& text, const std::string& source);
     std::unique_ptr<Document> doc;
 };

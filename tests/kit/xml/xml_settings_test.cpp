@@ -1,14 +1,20 @@
 // The XML settings document: cursor, tag paths, numbers, files and the atomic save.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "ofFileUtils.h"
 #include "ofxXmlSettings.h"
@@ -211,6 +217,58 @@ TEST_F(XmlSettings, UnreadableFileLeavesDocumentAsItWasAndCursorAtDocumentLevel)
     }
 }
 
+// A chain of `depth` nested elements, each opened and closed around the next.
+std::string nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<E>";
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += "</E>";
+    return text;
+}
+
+TEST_F(XmlSettings, OnlyRegularFilesOfBoundedSizeAndDepthAreRead) {
+    writeFile("regular.xml", "<V>1</V>");
+    ASSERT_EQ(mkfifo((root / "fifo.xml").c_str(), 0600), 0);
+    fs::create_directory(root / "folder.xml");
+    fs::create_symlink("/dev/zero", root / "zero.xml");
+    fs::create_symlink(root / "regular.xml", root / "link.xml");
+    writeFile("huge.xml", "<V>1</V>");  // well-formed, then zeros past the limit (sparse)
+    fs::resize_file(root / "huge.xml", ofxXmlSettings::MAX_FILE_BYTES + 1);
+    writeFile("deep.xml", "<TOP>2</TOP>" + nested(ofxXmlSettings::MAX_DEPTH + 1));
+    writeFile("chain.xml", nested(175000));
+    writeFile("deepest_kept.xml", "<TOP>2</TOP>" + nested(ofxXmlSettings::MAX_DEPTH));
+
+    const struct {
+        const char* name;
+        bool loads;
+    } cases[] = {
+        {"regular.xml", true}, {"link.xml", true}, {"deepest_kept.xml", true},
+        {"fifo.xml", false},   {"folder.xml", false}, {"zero.xml", false},
+        {"huge.xml", false},   {"deep.xml", false},  {"chain.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Reading in the background, so that a read that blocks fails the test instead of
+        // stopping it: a writer then lets the blocked open go on.
+        auto load = std::async(std::launch::async, [&] {
+            ofxXmlSettings xml;
+            xml.setValue("KEEP", 7);
+            const bool loaded = xml.loadFile(c.name);
+            const bool kept = xml.getValue("KEEP", 0) == 7;
+            xml.clear();  // a kept deep chain would overflow the stack here
+            return std::make_pair(loaded, kept);
+        });
+        if (load.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load blocked";
+            const int writer = open((root / c.name).c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) close(writer);
+        }
+        const auto [loaded, kept] = load.get();
+        EXPECT_EQ(loaded, c.loads);
+        EXPECT_EQ(kept, !c.loads);
+    }
+}
+
 TEST_F(XmlSettings, NumbersComeFromTheLeadingNumberOfTheText) {
     struct Case {
         const char* text;
@@ -322,6 +380,95 @@ TEST_F(XmlSettings, SaveReplacesTheOldFileOnlyWithACompleteNewOne) {
     ASSERT_EQ(stat((root / "s.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(filesInRoot(), 2);
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// The umask for the test's duration.
+struct UmaskScope {
+    explicit UmaskScope(mode_t mask) : previous(umask(mask)) {}
+    ~UmaskScope() { umask(previous); }
+    mode_t previous;
+};
+
+TEST_F(XmlSettings, SavedModeComesFromTheOldRegularFileOnlyNeverFromALinkTarget) {
+    UmaskScope mask(022);
+    const fs::path setuidTarget = root / "tool";
+    writeFile("tool", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(setuidTarget.c_str(), 04755), 0);
+    fs::create_symlink(setuidTarget, root / "to_setuid.xml");
+    fs::create_symlink("/dev/zero", root / "to_zero.xml");
+    fs::create_symlink(root / "nowhere", root / "dangling.xml");
+    writeFile("sticky.xml", "<V>0</V>");
+    ASSERT_EQ(chmod((root / "sticky.xml").c_str(), 07640), 0);
+
+    const struct {
+        const char* name;
+        mode_t mode;
+    } cases[] = {
+        {"new.xml", 0644}, {"to_setuid.xml", 0644}, {"to_zero.xml", 0644}, {"dangling.xml", 0644},
+        {"sticky.xml", 0640},
+    };
+    ofxXmlSettings xml;
+    xml.setValue("V", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(xml.saveFile(c.name));
+        const mode_t mode = modeOf(root / c.name);
+        EXPECT_TRUE(S_ISREG(mode));
+        EXPECT_EQ(mode & 07777, c.mode);
+    }
+    EXPECT_EQ(modeOf(setuidTarget) & 07777, 04755u);  // the link targets are untouched
+    EXPECT_EQ(readFile("tool"), "#!/bin/sh\n");
+}
+
+TEST_F(XmlSettings, ReadOnlyFileIsNotReplaced) {
+    writeFile("locked.xml", "<V>0</V>");
+    ASSERT_EQ(chmod((root / "locked.xml").c_str(), 0444), 0);
+    ofxXmlSettings xml;
+    xml.setValue("V", 1);
+    EXPECT_FALSE(xml.saveFile("locked.xml"));
+    EXPECT_EQ(readFile("locked.xml"), "<V>0</V>");
+    EXPECT_EQ(modeOf(root / "locked.xml") & 07777, 0444u);
+    EXPECT_EQ(filesInRoot(), 1);
+}
+
+TEST_F(XmlSettings, TemporariesOfKilledSavesGoAtTheNextSave) {
+    ofxXmlSettings old;
+    old.setValue("V", 1);
+    ASSERT_TRUE(old.saveFile("s.xml"));
+    // A process that has ended, as a save killed midway has.
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(gone, &status, 0), gone);
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+
+    // What such a save leaves beside the file, and names that only look alike.
+    const std::string leftover = "s.xml.saving-" + dead + "-a1B2c3";
+    writeFile(leftover, "partial");
+    const char* const kept[] = {"s.xml.backup", "t.xml.saving-DEAD-a1B2c3", "s.xml.saving-LIVE-a1B2c3",
+                                "s.xml.saving-DEAD-a1B2c3.txt", "s.xml.saving-DEAD-a1B2"};
+    std::vector<std::string> keptNames;
+    for (std::string name : kept) {
+        for (const auto& [mark, pid] : {std::pair<std::string, std::string>{"DEAD", dead}, {"LIVE", live}}) {
+            const auto at = name.find(mark);
+            if (at != std::string::npos) name.replace(at, mark.size(), pid);
+        }
+        writeFile(name, "not ours to remove");
+        keptNames.push_back(name);
+    }
+
+    ofxXmlSettings xml;
+    xml.setValue("V", 2);
+    ASSERT_TRUE(xml.saveFile("s.xml"));
+    EXPECT_FALSE(fs::exists(root / leftover));
+    for (const std::string& name : keptNames) EXPECT_TRUE(fs::exists(root / name)) << name;
+    EXPECT_EQ(filesInRoot(), 1 + static_cast<int>(keptNames.size()));
 }
 
 }  // namespace
