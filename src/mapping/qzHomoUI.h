@@ -57,7 +57,10 @@ public:
     void setGrid(qzHomoGrid grid);
     qzHomoGrid getGrid() const { return grid; }
     //! Re-lays grid and seamless unit for a new overlap; re-places or rebuilds the handles.
-    void setOverlap(const qzHomoOverlap& overlap);
+    //! Refused (false, nothing changes) when the grid would exceed qzMappingLimits::MAX_POINTS.
+    bool setOverlap(const qzHomoOverlap& overlap);
+    //! The points the grid would have with that overlap.
+    long long pointsWithOverlap(const qzHomoOverlap& overlap) const;
     qzSeamlessUnit& getSeamlessUnit() { return seamless; }
     //! The seamless unit's input; re-colours the handles and marks the mesh.
     void setTexture(qzHasTexture* texture);
@@ -92,9 +95,13 @@ public:
     //! rearranged mode every other point re-derived from it.
     void updateFromCtrlRects();
     //! Doubles the inner rows (horizontal) or columns (vertical); in rearranged mode with an
-    //! overlap, the first request only leaves that mode.
-    void splitHorizontal();
-    void splitVertical();
+    //! overlap, the first request only leaves that mode. A split beyond
+    //! qzMappingLimits::MAX_POINTS is refused: false, nothing changes.
+    bool splitHorizontal();
+    bool splitVertical();
+    //! The points the grid would have after that split request (unchanged when the request
+    //! would only leave rearranged mode).
+    long long pointsAfterSplit(bool horizontal) const;
     //! Moves the active handle by `offset` pixels, unclamped; nothing without one.
     void moveSelectedCtrlRect(ofVec2f offset);
     //! Makes the neighbouring point active (LEFT, UP, RIGHT, DOWN), wrapping over the whole
@@ -145,7 +152,9 @@ private:
     void cellCorners(int r, int c, ofVec2f out[4]) const;
     // Whether the handle list matches the grid's row and column counts.
     bool cellsUsable() const;
-    void split(bool horizontal);
+    bool split(bool horizontal);
+    // Whether a split request would only leave rearranged mode.
+    bool splitOnlyLeavesRearranged() const;
 
     bool ctrlPntRearrangedByHomo = true;    // non-corner points follow the corner homography
     bool meshDirty = false;                 // rebuild the mesh at the next refresh

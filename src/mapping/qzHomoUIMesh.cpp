@@ -20,7 +20,7 @@ static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "client arrays need packed v
 namespace {
 
 // Largest mesh built; beyond it the quad draws no mesh rather than exhaust memory.
-constexpr long long kMaxMeshVertices = 1LL << 22;
+constexpr long long kMaxMeshVertices = qzMappingLimits::MAX_MESH_VERTICES;
 
 // Sub-divisions of a cell's source extent: (int)ceilf(extent / step) in single precision
 // (1 / 0.04f is 25 in float, 26 in double). 0 when the extent is not positive and finite.
