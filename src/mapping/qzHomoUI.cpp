@@ -164,6 +164,7 @@ void qzHomoUI::addCtrlRect(ofVec2f centre) {
     ofAddListener(handle->pressed, this, &qzHomoUI::onCtrlRectPressed, kOrder);
     if (ctrlRectsVisible) addChild(handle);
     ctrlRects.push_back(handle);
+    hits.valid = false;
 }
 
 void qzHomoUI::clearCtrlRects() {
@@ -180,6 +181,7 @@ void qzHomoUI::clearCtrlRects() {
         }
     }
     ctrlRects.clear();
+    hits.valid = false;
     activeCtrlRect = -1;
     if (handleEventDepth == 0) deleteRetiredCtrlRects();
 }
@@ -224,6 +226,7 @@ void qzHomoUI::onCornerCtrlRectMoved(CtrlRectEventArgs& args) {
 
 void qzHomoUI::onCtrlRectMoved(CtrlRectEventArgs& args) {
     HandleEventScope scope(*this);
+    hits.valid = false;
     const int i = args.ctrlRect->index;
     if (i < 0 || i >= grid.getNumPoints()) return;
     grid.getPoint(i).second = toDestination(args.ctrlRect->getCenter());

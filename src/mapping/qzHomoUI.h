@@ -152,6 +152,15 @@ private:
     void cellCorners(int r, int c, ofVec2f out[4]) const;
     // Whether the handle list matches the grid's row and column counts.
     bool cellsUsable() const;
+    // The handles' rectangles and centres, read again after any handle moved or the list
+    // changed: hit tests run on every pointer move and must not ask thousands of containers.
+    struct HitCache {
+        bool valid = false;
+        std::vector<ofVec2f> first, sizes; // per handle: position and size
+        std::vector<ofVec2f> centres;      // per handle
+        ofVec2f low, high;                 // bounds of every handle rectangle (and so every cell)
+    };
+    const HitCache& hitCache() const;
     bool split(bool horizontal);
     // Whether a split request would only leave rearranged mode.
     bool splitOnlyLeavesRearranged() const;
@@ -177,4 +186,5 @@ private:
     std::vector<ofVec2f> meshVertices;      // per vertex, normalised over the quad
     std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
     int handleEventDepth = 0;               // handle events being handled right now
+    mutable HitCache hits;                  // hitTest's view of the handles
 };

@@ -15,8 +15,9 @@ struct qzMappingLimits {
     //! Control points over all quads of a mapping, border points included; also the most one
     //! grid may have. Two 64 x 64 grids without overlap, or two 32 x 32 at the widest one.
     static constexpr long long MAX_POINTS = 2 * 65 * 65;
-    //! Texture subdivision rows and columns per quad (only a file sets other than 25).
-    static constexpr int MAX_TEX_SUBDIVISION = 1024;
+    //! Texture subdivision rows and columns per quad (only a file sets other than 25): the
+    //! largest grid's mesh at this subdivision rebuilds within a frame.
+    static constexpr int MAX_TEX_SUBDIVISION = 512;
     //! Mesh vertices of one quad, and the estimate over all quads of a file.
     static constexpr long long MAX_MESH_VERTICES = 1LL << 22;
     //! Colour keys per border list: the edge-blend shader's key arrays.

@@ -438,7 +438,7 @@ TEST_F(RendererFileTest, HostileSizesStayBounded) {
         {"<ROWS>100000</ROWS><COLS>3</COLS>", false, 0, 0, 0, 0},
         {"<ROWS>2000</ROWS><COLS>2000</COLS>", false, 0, 0, 0, 0},
         {"<ROWS>-4</ROWS><COLS>2</COLS><TEX_ROWS>-9</TEX_ROWS>", true, 1, 1, 1, 1},
-        {"<ROWS>3</ROWS><COLS>2</COLS><TEX_ROWS>1000000000</TEX_ROWS><TEX_COLS>5</TEX_COLS>", true, 3, 2, 1024, 5},
+        {"<ROWS>3</ROWS><COLS>2</COLS><TEX_ROWS>1000000000</TEX_ROWS><TEX_COLS>5</TEX_COLS>", true, 3, 2, 512, 5},
         {"<ROWS>nan</ROWS><TEX_COLS>99999999999</TEX_COLS>", true, 1, 1, 1, 1},
     };
     for (const auto& c : cases) {
@@ -459,13 +459,13 @@ TEST_F(RendererFileTest, HostileSizesStayBounded) {
 
 TEST_F(RendererFileTest, AFileSharesOneMeshBudgetOverItsQuads) {
     std::string many;
-    for (int i = 0; i < 5; ++i) many += "<HOMO><TEX_ROWS>1024</TEX_ROWS><TEX_COLS>1024</TEX_COLS></HOMO>";
+    for (int i = 0; i < 17; ++i) many += "<HOMO><TEX_ROWS>9999</TEX_ROWS><TEX_COLS>512</TEX_COLS></HOMO>";
     loadHomos(many);
-    ASSERT_EQ(renderer->getHomos().size(), 5u);
+    ASSERT_EQ(renderer->getHomos().size(), 17u);
     int full = 0;
-    for (qzHomoUI* q : renderer->getHomos()) full += q->getTexRows() == 1024 ? 1 : 0;
-    EXPECT_EQ(full, 3);  // (1024 + 2)^2 vertices each
-    EXPECT_EQ(homo(4)->getTexRows(), 1);
+    for (qzHomoUI* q : renderer->getHomos()) full += q->getTexRows() == 512 ? 1 : 0;
+    EXPECT_EQ(full, 15);  // (512 + 2)^2 vertices each, 2^22 in all
+    EXPECT_EQ(homo(16)->getTexRows(), 1);
 }
 
 // A file over a limit: what is beyond it is refused quad by quad, one log line each, and no
