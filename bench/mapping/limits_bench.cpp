@@ -13,34 +13,16 @@
 #include <memory>
 #include <string>
 
-#include "ofAppBaseWindow.h"
 #include "ofFileUtils.h"
 #include "qzFrame.h"
 #include "qzHomoRendererUI.h"
+#include "qzStubWindow.h"
 
 namespace {
 
 // A window that is no window: the frame listens to its events, which the benchmark raises.
-class BenchWindow : public ofAppBaseWindow {
-public:
-    ofCoreEvents& events() override { return coreEvents; }
-    ofVec2f getWindowSize() override { return ofVec2f(1280, 960); }
-    ofVec2f getWindowPosition() override { return ofVec2f(0, 0); }
-    int getWidth() override { return 1280; }
-    int getHeight() override { return 960; }
-    void setWindowPosition(int, int) override {}
-    void setWindowShape(int, int) override {}
-    void setWindowTitle(const std::string&) override {}
-    void setFullscreen(bool) override {}
-    bool isFullscreen() override { return false; }
-    void showCursor() override {}
-    void hideCursor() override {}
-    void setVerticalSync(bool) override {}
-    void setWindowShouldClose() override {}
-    bool isClosed() override { return false; }
-    void makeCurrent() override {}
-
-    ofCoreEvents coreEvents;
+struct BenchWindow : qztest::StubWindow {
+    BenchWindow() { size.set(1280, 960); }
 };
 
 // Bytes in use on the heap.
