@@ -23,7 +23,7 @@ void updateChangedOverlap8x8(benchmark::State& state) {
 BENCHMARK(updateChangedOverlap8x8)->Unit(benchmark::kMicrosecond);
 
 // The subdivisions of a 16 x 16 grid with borders; each iteration starts from a copy.
-template <void (qzHomoGrid::*... Steps)()> void subdivide16x16(benchmark::State& state) {
+template <bool (qzHomoGrid::*... Steps)()> void subdivide16x16(benchmark::State& state) {
     qzHomoGrid base;
     base.setup(16, 16, overlapA, ofRectangle(0, 0, 1, 1));
     for (auto _ : state) {

@@ -53,28 +53,31 @@ ofFbo* qzContainer::getLayer(std::size_t depth) {
 }
 
 void qzContainer::addChild(qzContainer* child, int at) {
-    // A child still in another list leaves it first, so that it has one parent.
-    if (child->parent != nullptr && child->parent != this) child->parent->removeChild(child);
-    if (std::find(children.begin(), children.end(), child) != children.end()) removeChild(child);
+    // A child leaves the list it is in first (this one too: it is moved), so that it has one
+    // parent.
+    if (child->parent != nullptr) child->parent->removeChild(child);
     const bool inside = at >= 0 && static_cast<std::size_t>(at) < children.size();
+    const std::size_t position = inside ? static_cast<std::size_t>(at) : children.size();
     child->parent = this;
-    children.insert(inside ? children.begin() + at : children.end(), child);
-    renumberChildren();
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(position), child);
+    renumberChildren(position);
     ofEventArgs args;
     ofNotifyEvent(child->attached, args, child);
     child->setSize(child->getSize());
 }
 
 void qzContainer::removeChild(qzContainer* child) {
-    if (std::find(children.begin(), children.end(), child) == children.end()) return;
+    if (child == nullptr || child->parent != this) return;
     ofEventArgs args;
     ofNotifyEvent(child->detached, args, child);
     // A detached listener may have changed the list: look the child up again.
-    auto it = std::find(children.begin(), children.end(), child);
-    if (it != children.end()) children.erase(it);
+    const std::ptrdiff_t at = positionOf(child);
+    if (at >= 0) {
+        children.erase(children.begin() + at);
+        renumberChildren(static_cast<std::size_t>(at));
+    }
     child->parent = nullptr;
     child->index = 0;
-    renumberChildren();
 }
 
 void qzContainer::removeAll() {
@@ -124,6 +127,13 @@ std::size_t qzContainer::getSubtreeDepth() const {
     return deepest + 1;
 }
 
+bool qzContainer::isWithin(const qzContainer* root) const {
+    for (const qzContainer* c = this; c != nullptr; c = c->parent) {
+        if (c == root) return true;
+    }
+    return false;
+}
+
 bool qzContainer::contains(const qzContainer* other) const {
     if (other == this) return true;
     for (const qzContainer* child : children) {
@@ -164,7 +174,14 @@ void qzContainer::drawContent() {
     render();
 }
 
-void qzContainer::renumberChildren() {
-    for (std::size_t i = 0; i < children.size(); ++i)
+void qzContainer::renumberChildren(std::size_t from) {
+    for (std::size_t i = from; i < children.size(); ++i)
         children[i]->index = static_cast<int>(i);
+}
+
+std::ptrdiff_t qzContainer::positionOf(const qzContainer* child) const {
+    const std::size_t i = static_cast<std::size_t>(child->index);
+    if (child->index >= 0 && i < children.size() && children[i] == child) return child->index;
+    const auto it = std::find(children.begin(), children.end(), child);
+    return it == children.end() ? -1 : it - children.begin();
 }

@@ -75,8 +75,12 @@ public:
     int getIndex() const { return index; } // position in the parent's list, 0 when detached
     std::size_t getDepth() const;          // number of ancestors
     std::size_t getSubtreeDepth() const;   // 1 + the deepest child's subtree depth
-    // Whether `other` is this container or one of its descendants.
+    // Whether `other` is this container or one of its descendants. Walks the whole subtree but
+    // never looks at `other`, so it may be a container that was destroyed.
     bool contains(const qzContainer* other) const;
+    // Whether this container is `root` or one of its descendants, by walking up the parents
+    // (O(depth)); only for a container known to be alive.
+    bool isWithin(const qzContainer* root) const;
     // The deepest visible container under a local point: this one when no child is hit, null
     // only when this one is invisible. This container itself is not hit-tested.
     qzContainer* findTarget(const ofVec2f& point);
@@ -109,6 +113,8 @@ protected:
     bool visible = true;                // hidden: neither drawn nor hit, nor its subtree
 
 private:
-    void renumberChildren();
+    void renumberChildren(std::size_t from); // indices from `from` to the end
+    // Where `child` is in the list (its index when that is right, else a search); -1 if absent.
+    std::ptrdiff_t positionOf(const qzContainer* child) const;
     void drawContent(); // draw, then render
 };

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "ofAppRunner.h"
@@ -10,8 +12,38 @@
 #include "qzglstate.h"
 
 namespace {
+
 constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
+
+// Forgets the container it watches when that is destroyed, so that the target of one pointer
+// move can still be looked at (its parents walked) after its listeners ran.
+class DestroyWatch {
+public:
+    explicit DestroyWatch(qzContainer* watched) : target(watched) {
+        if (target != nullptr) ofAddListener(target->destroyed, this, &DestroyWatch::onDestroyed, kOrder);
+    }
+    ~DestroyWatch() {
+        if (target != nullptr) ofRemoveListener(target->destroyed, this, &DestroyWatch::onDestroyed, kOrder);
+    }
+    DestroyWatch(const DestroyWatch&) = delete;
+    DestroyWatch& operator=(const DestroyWatch&) = delete;
+
+    qzContainer* get() const { return target; } // null once destroyed
+
+private:
+    void onDestroyed(qzContainerEventArgs&) { target = nullptr; }
+    qzContainer* target;
+};
+
+// A drop coordinate as an int: NaN reads 0, the rest is clamped into the int range.
+int dropCoordinate(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<float>(INT_MAX)) return INT_MAX;
+    if (v <= static_cast<float>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(v);
 }
+
+} // namespace
 
 qzFrame* qzFrame::get(std::shared_ptr<ofAppBaseWindow> window) {
     if (!window && ofGetMainLoop()) window = ofGetMainLoop()->getCurrentWindow();
@@ -90,9 +122,9 @@ qzContainer* qzFrame::targetOf(const ofMouseEventArgs& e) {
 
 void qzFrame::raise(qzContainer* target, ofEvent<qzMouseEventArgs> qzContainer::*event,
                     const ofMouseEventArgs& e, bool scroll) {
-    // A target moved into another tree (or destroyed by an earlier listener after being
-    // detached) gets nothing from this window.
-    if (target == nullptr || !contains(target)) return;
+    // A target moved into another tree (or detached) by an earlier listener gets nothing from
+    // this window. Every caller passes a live target: one just found, or a watched one.
+    if (target == nullptr || !target->isWithin(this)) return;
     qzMouseEventArgs args;
     args.container = target;
     args.x = e.x;
@@ -129,7 +161,7 @@ void qzFrame::watchHovered(qzContainer* target) {
 void qzFrame::onMousePressed(ofMouseEventArgs& e) {
     qzContainer* target = targetOf(e);
     if (target != pressedTarget) watchPressed(target);
-    raise(target, &qzContainer::pressed, e);
+    raise(pressedTarget, &qzContainer::pressed, e);
 }
 
 void qzFrame::onMouseDragged(ofMouseEventArgs& e) {
@@ -141,17 +173,23 @@ void qzFrame::onMouseReleased(ofMouseEventArgs& e) {
 }
 
 void qzFrame::onMouseMoved(ofMouseEventArgs& e) {
-    qzContainer* target = targetOf(e);
-    if (target == nullptr) return; // the frame is hidden
+    qzContainer* found = targetOf(e);
+    if (found == nullptr) return; // the frame is hidden
+    const DestroyWatch target(found);
     qzContainer* hovered = hoveredTarget;
-    if (hovered != nullptr && hovered != target && !hovered->contains(target)) {
-        raise(hovered, &qzContainer::exited, e);
-    }
-    if (hovered != target) raise(target, &qzContainer::entered, e);
-    raise(target, &qzContainer::moved, e);
+    const bool leaving = hovered != nullptr && hovered != found && !found->isWithin(hovered);
+    if (leaving) raise(hovered, &qzContainer::exited, e);
+    if (hovered != found && target.get() != nullptr) raise(target.get(), &qzContainer::entered, e);
+    if (target.get() != nullptr) raise(target.get(), &qzContainer::moved, e);
     // A listener may have taken the target out of the tree, or destroyed it: adopt it only
-    // while it is still here.
-    if (target != hoveredTarget && contains(target)) watchHovered(target);
+    // while it is still here. Otherwise nothing is hovered, unless the previous container was
+    // neither left nor the target (the pointer went onto one of its descendants).
+    qzContainer* arrived = target.get();
+    if (arrived != nullptr && arrived->isWithin(this)) {
+        if (arrived != hoveredTarget) watchHovered(arrived);
+    } else if (hoveredTarget != nullptr && hoveredTarget == hovered && (leaving || hovered == found)) {
+        watchHovered(nullptr);
+    }
 }
 
 void qzFrame::onMouseScrolled(ofMouseEventArgs& e) {
@@ -163,8 +201,7 @@ void qzFrame::onWindowResized(ofResizeEventArgs& e) {
 }
 
 void qzFrame::onFileDragged(ofDragInfo& e) {
-    std::printf("drag_info.position = %d, %d\n", static_cast<int>(e.position.x),
-                static_cast<int>(e.position.y));
+    std::printf("drag_info.position = %d, %d\n", dropCoordinate(e.position.x), dropCoordinate(e.position.y));
 }
 
 void qzFrame::onPressedDestroyed(qzContainerEventArgs&) {

@@ -8,7 +8,9 @@
 //
 // The pressed and hovered containers receive an event only while they are still inside this
 // frame's tree: one moved into another window's tree (or detached) gets nothing more from this
-// window. A destroyed one is forgotten.
+// window. A destroyed one is forgotten, and so is a hovered one whose move events took it out
+// of the tree. Targets are watched for destruction, so that membership is checked by walking
+// up their parents: routing costs the hit test plus O(depth), however large the tree.
 #include <map>
 #include <memory>
 

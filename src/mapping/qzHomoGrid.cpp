@@ -40,16 +40,9 @@ float linePosition(int j, int before, int inner, int after, float overlapBefore,
     return edge + 1 + static_cast<float>(j - before - inner) * cell;
 }
 
-// Point count of a grid of that size with the widest overlap (1) on every side.
-long long worstPointCount(int rows, int cols) {
-    const long long totalRows = rows + 2LL * borderCount(1.0f, 1.0f / static_cast<float>(rows));
-    const long long totalCols = cols + 2LL * borderCount(1.0f, 1.0f / static_cast<float>(cols));
-    return (totalRows + 1) * (totalCols + 1);
-}
-
-bool sizeAccepted(int rows, int cols) {
-    return rows >= 1 && cols >= 1 && rows <= qzHomoGrid::MAX_CELLS && cols <= qzHomoGrid::MAX_CELLS &&
-           worstPointCount(rows, cols) <= qzHomoGrid::MAX_POINTS;
+bool sizeAccepted(int rows, int cols, const qzHomoOverlap& overlap) {
+    const long long points = qzHomoGrid::pointCount(rows, cols, overlap);
+    return points > 0 && points <= qzMappingLimits::MAX_POINTS;
 }
 
 } // namespace
@@ -63,8 +56,8 @@ qzHomoGrid::qzHomoGrid() {
 }
 
 void qzHomoGrid::setup(int rows_, int cols_, const qzHomoOverlap& overlap_, ofRectangle rect) {
-    // Sizes come from the mapping file: refuse what cannot be real rather than exhaust memory.
-    if (!sizeAccepted(rows_, cols_)) return;
+    // Sizes come from the mapping file: refuse what no mapping may hold rather than exhaust memory.
+    if (!sizeAccepted(rows_, cols_, overlap_)) return;
     rows = rows_;
     cols = cols_;
     cellHeight = 1.0f / static_cast<float>(rows);
@@ -259,6 +252,18 @@ void qzHomoGrid::updateHomography() {
     inverseHomography = homography.getInverse();
 }
 
+long long qzHomoGrid::pointCount(int rows, int cols, const qzHomoOverlap& requested) {
+    if (rows < 1 || cols < 1) return 0;
+    const qzHomoOverlap ov(requested.left, requested.right, requested.top, requested.bottom);
+    const float cellHeight = 1.0f / static_cast<float>(rows);
+    const float cellWidth = 1.0f / static_cast<float>(cols);
+    const long long totalRows = rows + static_cast<long long>(borderCount(ov.top, cellHeight)) +
+                                borderCount(ov.bottom, cellHeight);
+    const long long totalCols = cols + static_cast<long long>(borderCount(ov.left, cellWidth)) +
+                                borderCount(ov.right, cellWidth);
+    return (totalRows + 1) * (totalCols + 1);
+}
+
 ofVec2f qzHomoGrid::projectPoint(const ofVec2f& p, const ofMatrix4x4& m) {
     const float x = p.x * m(0, 0) + p.y * m(1, 0) + m(3, 0);
     const float y = p.x * m(0, 1) + p.y * m(1, 1) + m(3, 1);
@@ -324,8 +329,8 @@ float splitPosition(Gap gap, float p0, float p1, float g) {
 
 } // namespace
 
-void qzHomoGrid::subdivideRows() {
-    if (rows > MAX_CELLS / 2 || !sizeAccepted(2 * rows, cols)) return;
+bool qzHomoGrid::subdivideRows() {
+    if (rows > qzMappingLimits::MAX_POINTS || !sizeAccepted(2 * rows, cols, overlap)) return false;
     const AxisSplit split = planSplit(topCells, rows, bottomCells, overlap.top, overlap.bottom);
     const int lastRow = getTotalRows();
     const int stride = getTotalCols() + 1;
@@ -349,10 +354,11 @@ void qzHomoGrid::subdivideRows() {
     rows = 2 * rows;
     points = std::move(result);
     assert(points.size() == static_cast<size_t>(getTotalRows() + 1) * (getTotalCols() + 1));
+    return true;
 }
 
-void qzHomoGrid::subdivideColumns() {
-    if (cols > MAX_CELLS / 2 || !sizeAccepted(rows, 2 * cols)) return;
+bool qzHomoGrid::subdivideColumns() {
+    if (cols > qzMappingLimits::MAX_POINTS || !sizeAccepted(rows, 2 * cols, overlap)) return false;
     const AxisSplit split = planSplit(leftCells, cols, rightCells, overlap.left, overlap.right);
     const int lastCol = getTotalCols();
     const int lastRow = getTotalRows();
@@ -380,4 +386,5 @@ void qzHomoGrid::subdivideColumns() {
     cols = 2 * cols;
     points = std::move(result);
     assert(points.size() == static_cast<size_t>(getTotalRows() + 1) * (getTotalCols() + 1));
+    return true;
 }

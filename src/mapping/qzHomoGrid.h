@@ -9,6 +9,7 @@
 #include "ofRectangle.h"
 #include "ofVec2f.h"
 #include "qzHomoOverlap.h"
+#include "qzMappingLimits.h"
 
 //! Control points in row-major order over the whole grid (border rows and columns included);
 //! each pairs a source (normalised over the widened region) with a destination (normalised over
@@ -18,28 +19,28 @@ public:
     //! A control point: first = source, second = destination.
     using Point = std::pair<ofVec2f, ofVec2f>;
 
-    //! Largest number of inner rows or columns that setup and the subdivisions accept.
-    static constexpr int MAX_CELLS = 4096;
-    //! Largest point count a grid may reach, whatever overlap it is later given.
-    static constexpr long long MAX_POINTS = 4000000;
-
     //! The unit square as one cell, sources equal to destinations.
     qzHomoGrid();
 
     //! A fresh rows x cols grid whose inner destinations span rect, with borders for overlap.
-    //! Refused (grid unchanged) when rows or cols is below 1 or the size exceeds the limits.
+    //! Refused (grid unchanged) when rows or cols is below 1 or the grid would have more than
+    //! qzMappingLimits::MAX_POINTS points.
     void setup(int rows, int cols, const qzHomoOverlap& overlap, ofRectangle rect);
     //! Re-lays sources and border cells for a new overlap and re-estimates the homography.
     void update(const qzHomoOverlap& overlap);
     //! Re-estimates the homography and its inverse from the current inner corners.
     void updateHomography();
-    //! Doubles the inner rows; existing points keep their place. Refused beyond the limits.
-    void subdivideRows();
-    //! Doubles the inner columns; existing points keep their place. Refused beyond the limits.
-    void subdivideColumns();
+    //! Doubles the inner rows; existing points keep their place. Refused (false, unchanged)
+    //! when the result would have more than qzMappingLimits::MAX_POINTS points.
+    bool subdivideRows();
+    //! Doubles the inner columns, as subdivideRows.
+    bool subdivideColumns();
 
     //! p as (x, y, 0, 1) times m, divided by w unless w is exactly 0.
     static ofVec2f projectPoint(const ofVec2f& p, const ofMatrix4x4& m);
+    //! The points a rows x cols grid has with that overlap (clamped as update clamps it); 0
+    //! below 1 x 1. What setup, update and the subdivisions produce, without building it.
+    static long long pointCount(int rows, int cols, const qzHomoOverlap& overlap);
 
     //! The point with that index (unchecked).
     Point& getPoint(int index) { return points[index]; }

@@ -5,7 +5,8 @@
 // LEFT_OVERLAP and its siblings, read when the HALF_ element is absent. Colour keys are text,
 // every value followed by a blank, with their number in the attribute "count".
 //
-// Reading treats the file as hostile: every number is bounded before it sizes anything.
+// Reading treats the file as hostile: every number is bounded by qzMappingLimits before it
+// sizes anything. A quad beyond them is refused whole, with one log line naming it.
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -15,11 +16,15 @@
 
 #include "ofAppRunner.h"
 #include "ofFileUtils.h"
+#include "ofLog.h"
 #include "qzHomoRendererUI.h"
 
 namespace {
 
 using Border = qzHomoRendererUI::Border;
+using Limits = qzMappingLimits;
+
+constexpr const char* kModule = "qzHomoRendererUI";
 
 struct KeyTag {
     qzHomoOverlap::BorderType border;
@@ -54,14 +59,16 @@ float parseKey(const std::string& token) {
 }
 
 // The list of a "count" text and a key text: as many values as the count says, but never more
-// than the text holds, so a huge count cannot fill memory. A count that is no number, or is
-// below 1, gives an empty list (which the seamless unit replaces by its default keys).
+// than the text holds nor than the shader takes, so neither a huge count nor a long text can
+// fill memory. A count that is no number, or is below 1, gives an empty list (which the
+// seamless unit replaces by its default keys).
 std::vector<float> parseColorKeys(const std::string& countText, const std::string& text) {
     std::istringstream countStream(countText);
     long long count = 0;  // no number reads 0, an overflow the largest value
     countStream >> count;
     std::vector<float> keys;
     if (count <= 0) return keys;
+    count = std::min<long long>(count, Limits::MAX_COLOR_KEYS);
     std::istringstream in(text);
     std::string token;
     while (static_cast<long long>(keys.size()) < count && in >> token) keys.push_back(parseKey(token));
@@ -81,11 +88,22 @@ float readFloat(const ofxXmlSettings& xml, const std::string& tag, float default
 // Control-point sources span the widened region 0..1; outside it they would only size the mesh.
 float clampSource(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// A window size from the file: one that is no positive number keeps `current`, the rest is
+// at most what X and the frame buffers take.
+float windowSize(float fromFile, float current) {
+    if (!(fromFile >= 1.0f)) return current;
+    return std::min(fromFile, static_cast<float>(Limits::MAX_WINDOW_SIZE));
+}
+
+float windowPosition(float fromFile) {
+    const float bound = static_cast<float>(Limits::MAX_WINDOW_POSITION);
+    return std::clamp(fromFile, -bound, bound);
+}
+
 // What the quads of one file may still use.
 struct LoadBudget {
-    int homos = qzHomoRendererUI::MAX_FILE_HOMOS;
-    long long points = qzHomoRendererUI::MAX_FILE_POINTS;
-    long long meshVertices = qzHomoRendererUI::MAX_FILE_MESH_VERTICES;
+    long long points = Limits::MAX_POINTS;
+    long long meshVertices = Limits::MAX_MESH_VERTICES;
 };
 
 } // namespace
@@ -183,15 +201,20 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
     targetFPS = settings.getValue("TARGET_FPS", targetFPS.get());
     ofSetFrameRate(targetFPS);
 
-    windowRect.x = readFloat(settings, "X", windowRect.x);
-    windowRect.y = readFloat(settings, "Y", windowRect.y);
-    windowRect.width = readFloat(settings, "W", windowRect.width);
-    windowRect.height = readFloat(settings, "H", windowRect.height);
+    windowRect.x = windowPosition(readFloat(settings, "X", windowRect.x));
+    windowRect.y = windowPosition(readFloat(settings, "Y", windowRect.y));
+    windowRect.width = windowSize(readFloat(settings, "W", windowRect.width), windowRect.width);
+    windowRect.height = windowSize(readFloat(settings, "H", windowRect.height), windowRect.height);
     restoreWindowRect();
     fullscreenDirty = true;
 
     LoadBudget budget;
-    const int homoCount = std::min(settings.getNumTags("HOMO"), budget.homos);
+    const int fileHomos = settings.getNumTags("HOMO");
+    const int homoCount = std::min(fileHomos, Limits::MAX_HOMOS);
+    if (fileHomos > homoCount) {
+        ofLogWarning(kModule) << "HOMO " << homoCount << " to " << fileHomos - 1 << " refused: a mapping holds at most "
+                              << Limits::MAX_HOMOS << " quads";
+    }
     for (int j = 0; j < homoCount; ++j) {
         if (!settings.pushTag("HOMO", j)) break;
 
@@ -219,18 +242,24 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
         }
 
         const bool rearranged = settings.getValue("IS_CTRL_PNT_REARRANGED_BY_HOMO", 1) != 0;
-        texRows = std::clamp(settings.getValue("TEX_ROWS", 1), 1, MAX_TEX_SUBDIVISION);
-        texCols = std::clamp(settings.getValue("TEX_COLS", 1), 1, MAX_TEX_SUBDIVISION);
+        texRows = std::clamp(settings.getValue("TEX_ROWS", 1), 1, Limits::MAX_TEX_SUBDIVISION);
+        texCols = std::clamp(settings.getValue("TEX_COLS", 1), 1, Limits::MAX_TEX_SUBDIVISION);
         const int rows = settings.getValue("ROWS", 1);
         const int cols = settings.getValue("COLS", 1);
 
-        // A grid larger than the file's remaining point budget is refused like an invalid size.
-        qzHomoGrid grid;
-        if (rows >= 1 && cols >= 1 &&
-            (static_cast<long long>(rows) + 1) * (static_cast<long long>(cols) + 1) <= budget.points) {
-            grid.setup(rows, cols, overlap, ofRectangle(0, 0, 1, 1));
-            if (grid.getNumPoints() > budget.points) grid = qzHomoGrid();
+        // A grid beyond what is left of the mapping's points is no grid the program could have
+        // made: the quad is refused whole, so its points never land on another grid.
+        const long long points = rows >= 1 && cols >= 1 ? qzHomoGrid::pointCount(rows, cols, overlap)
+                                                        : qzHomoGrid().getNumPoints();  // stays the default
+        if (points > budget.points) {
+            ofLogWarning(kModule) << "HOMO " << j << " refused: its " << rows << " x " << cols << " grid has " << points
+                                  << " control points, " << budget.points << " of "
+                                  << Limits::MAX_POINTS << " left in the mapping";
+            settings.popTag();
+            continue;
         }
+        qzHomoGrid grid;
+        grid.setup(rows, cols, overlap, ofRectangle(0, 0, 1, 1));
         budget.points -= grid.getNumPoints();
 
         if (settings.getNumTags("CONTROL_POINT") > 0 && settings.pushTag("CONTROL_POINT")) {

@@ -16,6 +16,12 @@ int qzHomoRendererUI::frameRateReadout(float fps) {
     return static_cast<int>(rounded);
 }
 
+long long qzHomoRendererUI::countPoints() const {
+    long long points = 0;
+    for (const qzHomoUI* homo : homos) points += homo->getGrid().getNumPoints();
+    return points;
+}
+
 void qzHomoRendererUI::refresh() {
     currentFPS = frameRateReadout(ofGetFrameRate());
     // A minimised window reports size 0: keep the last real rectangle.

@@ -4,6 +4,7 @@
 
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "ofLog.h"
 #include "qzHomoRendererUI.h"
 
 namespace {
@@ -32,6 +33,22 @@ void qzHomoRendererUI::restoreWindowRect() {
     if (width > 0 && height > 0) ofSetWindowShape(width, height);
 }
 
+void qzHomoRendererUI::splitCurrentHomo(bool horizontal) {
+    if (currentHomo == nullptr) return;
+    const long long others = countPoints() - currentHomo->getGrid().getNumPoints();
+    if (others + currentHomo->pointsAfterSplit(horizontal) > qzMappingLimits::MAX_POINTS) {
+        ofLogWarning("qzHomoRendererUI") << (horizontal ? "horizontal" : "vertical")
+                                         << " split refused: the mapping would have more than "
+                                         << qzMappingLimits::MAX_POINTS << " control points";
+        return;
+    }
+    if (horizontal) {
+        currentHomo->splitHorizontal();
+    } else {
+        currentHomo->splitVertical();
+    }
+}
+
 void qzHomoRendererUI::keyPressed(int key) {
     if (lockHotkey) {
         saveSetting(SETTINGS_PATH);
@@ -52,7 +69,7 @@ void qzHomoRendererUI::keyPressed(int key) {
         return;
     case 'h':
     case 'H':
-        if (currentHomo != nullptr) currentHomo->splitHorizontal();
+        splitCurrentHomo(true);
         return;
     case 'l':
     case 'L': loadSetting(SETTINGS_PATH); return;
@@ -72,7 +89,7 @@ void qzHomoRendererUI::keyPressed(int key) {
         return;
     case 'v':
     case 'V':
-        if (currentHomo != nullptr) currentHomo->splitVertical();
+        splitCurrentHomo(false);
         return;
     case OF_KEY_F11:
         fullscreen = !fullscreen;

@@ -5,6 +5,7 @@
 
 #include "ofAppGLFWWindow.h"
 #include "ofAppRunner.h"
+#include "ofLog.h"
 #include "qzColourBuffer.h"
 #include "qzListen.h"
 
@@ -69,7 +70,12 @@ qzHomoRendererUI::qzHomoRendererUI(int rows, int cols)
     colorKeyGroup.setName("Color Key");
     hotKeyGroup.setName("Hot Keys");
 
-    const long long count = static_cast<long long>(rows) * cols;
+    long long count = static_cast<long long>(rows) * cols;
+    if (count > qzMappingLimits::MAX_HOMOS) {
+        ofLogWarning("qzHomoRendererUI") << count << " quads asked for, " << qzMappingLimits::MAX_HOMOS
+                                         << " made: a mapping holds at most that many";
+        count = qzMappingLimits::MAX_HOMOS;
+    }
     for (long long i = 0; i < count; ++i) addHomo();
     resetSetting();  // no parameter listener yet: its sync only sets values
 
@@ -185,6 +191,12 @@ void qzHomoRendererUI::onTargetFPS(int& value) { ofSetFrameRate(value); }
 
 void qzHomoRendererUI::onAdd(bool& value) {
     if (!value) return;
+    if (static_cast<int>(homos.size()) >= qzMappingLimits::MAX_HOMOS) {
+        ofLogWarning("qzHomoRendererUI") << "Add refused: a mapping holds at most " << qzMappingLimits::MAX_HOMOS
+                                         << " quads";
+        add = false;
+        return;
+    }
     addHomo();
     resetSetting();
     add = false;  // inside its own event: stored without a new one
@@ -206,8 +218,19 @@ void qzHomoRendererUI::onROI(ofRectangle& value) {
 }
 
 void qzHomoRendererUI::applyHalfOverlap(qzHomoOverlap::BorderType side, float half) {
-    guiOverlap.set(Border(side), half + half);
-    if (currentHomo != nullptr && applyToHomos) currentHomo->setOverlap(guiOverlap);
+    qzHomoOverlap wanted = guiOverlap;
+    wanted.set(Border(side), half + half);
+    if (currentHomo != nullptr && applyToHomos) {
+        // Border cells grow with the overlap: refuse one the mapping's point budget cannot hold.
+        const long long others = countPoints() - currentHomo->getGrid().getNumPoints();
+        if (others + currentHomo->pointsWithOverlap(wanted) > qzMappingLimits::MAX_POINTS) {
+            ofLogWarning("qzHomoRendererUI") << "overlap refused: the mapping would have more than "
+                                             << qzMappingLimits::MAX_POINTS << " control points";
+            return;
+        }
+        currentHomo->setOverlap(wanted);
+    }
+    guiOverlap = wanted;
 }
 
 void qzHomoRendererUI::onHalfLeftOverlap(float& value) { applyHalfOverlap(qzHomoOverlap::LEFT_BORDER, value); }

@@ -26,6 +26,7 @@
 #include "qzFullContainer.h"
 #include "qzHomoOverlap.h"
 #include "qzHomoUI.h"
+#include "qzMappingLimits.h"
 #include "qzTextureSet.h"
 
 class qzHomoRendererUI : public qzFullContainer {
@@ -34,17 +35,9 @@ public:
 
     //! The mapping file every key and the application use, relative to the data folder.
     static constexpr const char* SETTINGS_PATH = "settings/homo_setting.xml";
-    //! Bounds on what one mapping file may make, so that no file exhausts memory or time:
-    //! quads read (later HOMO elements are ignored), texture subdivision rows and columns per
-    //! quad, control points over all quads (a grid beyond what is left stays the default grid)
-    //! and estimated mesh vertices over all quads (a subdivision beyond what is left becomes 1 x 1).
-    static constexpr int MAX_FILE_HOMOS = 256;
-    static constexpr int MAX_TEX_SUBDIVISION = 1024;
-    static constexpr long long MAX_FILE_POINTS = 1 << 16;
-    static constexpr long long MAX_FILE_MESH_VERTICES = 1 << 22;
-
-    //! Builds the tree, creates rows x cols quads (none for a product below 1), lays them out,
-    //! applies "V Sync." and "Target FPS" and attaches every listener.
+    //! Builds the tree, creates rows x cols quads (none for a product below 1, at most
+    //! qzMappingLimits::MAX_HOMOS), lays them out, applies "V Sync." and "Target FPS" and
+    //! attaches every listener.
     qzHomoRendererUI(int rows, int cols);
     //! Deletes every quad and removes every listener from the parameters and its own events.
     ~qzHomoRendererUI() override;
@@ -82,6 +75,8 @@ public:
     void resetSetting();
     //! The "Current FPS" readout of a frame rate: rounded half up, within the int range.
     static int frameRateReadout(float fps);
+    //! Control points over all quads (what qzMappingLimits::MAX_POINTS bounds).
+    long long countPoints() const;
 
     // --- hot keys (qzHomoRendererKeys.cpp) ---
 
@@ -89,6 +84,8 @@ public:
     void keyPressed(int key);
     //! Arrow step in pixels: 0.1 with Control held, else 10 with Shift, else 1.
     static float getArrowStep();
+    //! The current quad's split (h, v); refused with a log line beyond qzMappingLimits.
+    void splitCurrentHomo(bool horizontal);
 
     // --- mapping file (qzHomoRendererFile.cpp) ---
 

@@ -60,7 +60,12 @@ void qzHomoUI::setGrid(qzHomoGrid newGrid) {
     meshDirty = true;
 }
 
-void qzHomoUI::setOverlap(const qzHomoOverlap& overlap) {
+long long qzHomoUI::pointsWithOverlap(const qzHomoOverlap& overlap) const {
+    return qzHomoGrid::pointCount(grid.getRows(), grid.getCols(), overlap);
+}
+
+bool qzHomoUI::setOverlap(const qzHomoOverlap& overlap) {
+    if (pointsWithOverlap(overlap) > qzMappingLimits::MAX_POINTS) return false;
     seamless.setOverlap(overlap);
     grid.update(overlap);
     if (grid.getNumPoints() != static_cast<int>(ctrlRects.size())) {
@@ -69,6 +74,7 @@ void qzHomoUI::setOverlap(const qzHomoOverlap& overlap) {
         for (int i = 0; i < grid.getNumPoints(); ++i) placeCtrlRect(i, grid.getPoint(i).second);
     }
     meshDirty = true;
+    return true;
 }
 
 void qzHomoUI::setTexture(qzHasTexture* texture) {
@@ -152,6 +158,7 @@ void qzHomoUI::addCtrlRect(ofVec2f centre) {
     ofAddListener(handle->pressed, this, &qzHomoUI::onCtrlRectPressed, kOrder);
     if (ctrlRectsVisible) addChild(handle);
     ctrlRects.push_back(handle);
+    hits.valid = false;
 }
 
 void qzHomoUI::clearCtrlRects() {
@@ -168,6 +175,7 @@ void qzHomoUI::clearCtrlRects() {
         }
     }
     ctrlRects.clear();
+    hits.valid = false;
     activeCtrlRect = -1;
     if (handleEventDepth == 0) deleteRetiredCtrlRects();
 }
@@ -217,6 +225,7 @@ void qzHomoUI::onCornerCtrlRectMoved(CtrlRectEventArgs& args) {
 
 void qzHomoUI::onCtrlRectMoved(CtrlRectEventArgs& args) {
     HandleEventScope scope(*this);
+    hits.valid = false;
     const int i = args.ctrlRect->index;
     if (i < 0 || i >= grid.getNumPoints()) return;
     if (!placingCtrlRect) grid.getPoint(i).second = toDestination(args.ctrlRect->getCenter());
@@ -269,23 +278,32 @@ void qzHomoUI::moveSelectedCtrlRect(ofVec2f offset) {
 
 // --- splits ---
 
-void qzHomoUI::splitHorizontal() { split(true); }
-void qzHomoUI::splitVertical() { split(false); }
+bool qzHomoUI::splitHorizontal() { return split(true); }
+bool qzHomoUI::splitVertical() { return split(false); }
 
-void qzHomoUI::split(bool horizontal) {
+bool qzHomoUI::splitOnlyLeavesRearranged() const {
     const qzHomoOverlap o = grid.getOverlap();
-    if (o.left == 0 && o.right == 0 && o.top == 0 && o.bottom == 0) ctrlPntRearrangedByHomo = false;
-    if (ctrlPntRearrangedByHomo) {
+    return ctrlPntRearrangedByHomo && !(o.left == 0 && o.right == 0 && o.top == 0 && o.bottom == 0);
+}
+
+long long qzHomoUI::pointsAfterSplit(bool horizontal) const {
+    if (splitOnlyLeavesRearranged()) return grid.getNumPoints();
+    const int rows = grid.getRows() * (horizontal ? 2 : 1);
+    const int cols = grid.getCols() * (horizontal ? 1 : 2);
+    return qzHomoGrid::pointCount(rows, cols, grid.getOverlap());
+}
+
+bool qzHomoUI::split(bool horizontal) {
+    if (pointsAfterSplit(horizontal) > qzMappingLimits::MAX_POINTS) return false;
+    if (splitOnlyLeavesRearranged()) {
         ctrlPntRearrangedByHomo = false;
         setCtrlRectsVisible(ctrlRectsVisible);
-        return;
+        return true;
     }
-    if (horizontal) {
-        grid.subdivideRows();
-    } else {
-        grid.subdivideColumns();
-    }
-    rebuildCtrlRects();
+    ctrlPntRearrangedByHomo = false;
+    const bool done = horizontal ? grid.subdivideRows() : grid.subdivideColumns();
+    if (done) rebuildCtrlRects();
+    return done;
 }
 
 // --- mouse on the body, resizing ---

@@ -59,7 +59,10 @@ public:
     void setGrid(qzHomoGrid grid);
     qzHomoGrid getGrid() const { return grid; }
     //! Re-lays grid and seamless unit for a new overlap; re-places or rebuilds the handles.
-    void setOverlap(const qzHomoOverlap& overlap);
+    //! Refused (false, nothing changes) when the grid would exceed qzMappingLimits::MAX_POINTS.
+    bool setOverlap(const qzHomoOverlap& overlap);
+    //! The points the grid would have with that overlap.
+    long long pointsWithOverlap(const qzHomoOverlap& overlap) const;
     qzSeamlessUnit& getSeamlessUnit() { return seamless; }
     //! The seamless unit's input; re-colours the handles and marks the mesh.
     void setTexture(qzHasTexture* texture);
@@ -94,9 +97,13 @@ public:
     //! move) and in rearranged mode re-derives every other point and handle from it.
     void updateFromCtrlRects();
     //! Doubles the inner rows (horizontal) or columns (vertical); in rearranged mode with an
-    //! overlap, the first request only leaves that mode.
-    void splitHorizontal();
-    void splitVertical();
+    //! overlap, the first request only leaves that mode. A split beyond
+    //! qzMappingLimits::MAX_POINTS is refused: false, nothing changes.
+    bool splitHorizontal();
+    bool splitVertical();
+    //! The points the grid would have after that split request (unchanged when the request
+    //! would only leave rearranged mode).
+    long long pointsAfterSplit(bool horizontal) const;
     //! Moves the active handle by `offset` pixels, unclamped; nothing without one.
     void moveSelectedCtrlRect(ofVec2f offset);
     //! Makes the neighbouring point active (LEFT, UP, RIGHT, DOWN), wrapping over the whole
@@ -147,7 +154,18 @@ private:
     void cellCorners(int r, int c, ofVec2f out[4]) const;
     // Whether the handle list matches the grid's row and column counts.
     bool cellsUsable() const;
-    void split(bool horizontal);
+    // The handles' rectangles and centres, read again after any handle moved or the list
+    // changed: hit tests run on every pointer move and must not ask thousands of containers.
+    struct HitCache {
+        bool valid = false;
+        std::vector<ofVec2f> first, sizes; // per handle: position and size
+        std::vector<ofVec2f> centres;      // per handle
+        ofVec2f low, high;                 // bounds of every handle rectangle (and so every cell)
+    };
+    const HitCache& hitCache() const;
+    bool split(bool horizontal);
+    // Whether a split request would only leave rearranged mode.
+    bool splitOnlyLeavesRearranged() const;
 
     bool ctrlPntRearrangedByHomo = true;    // non-corner points follow the corner homography
     bool meshDirty = false;                 // rebuild the mesh at the next refresh
@@ -171,4 +189,5 @@ private:
     std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
     int handleEventDepth = 0;               // handle events being handled right now
     bool placingCtrlRect = false;           // a handle is being put onto its destination
+    mutable HitCache hits;                  // hitTest's view of the handles
 };

@@ -10,7 +10,9 @@
 // does not exist.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "qzHomoUI.h"
 #include "qzglstate.h"
@@ -20,7 +22,7 @@ static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "client arrays need packed v
 namespace {
 
 // Largest mesh built; beyond it the quad draws no mesh rather than exhaust memory.
-constexpr long long kMaxMeshVertices = 1LL << 22;
+constexpr long long kMaxMeshVertices = qzMappingLimits::MAX_MESH_VERTICES;
 
 // Sub-divisions of a cell's source extent: (int)ceilf(extent / step) in single precision
 // (1 / 0.04f is 25 in float, 26 in double). 0 when the extent is not positive and finite.
@@ -282,19 +284,57 @@ void qzHomoUI::cellCorners(int r, int c, ofVec2f out[4]) const {
     out[3] = ctrlRects[stride * (r + 1) + c]->getCenter();
 }
 
+const qzHomoUI::HitCache& qzHomoUI::hitCache() const {
+    if (hits.valid) return hits;
+    const std::size_t n = ctrlRects.size();
+    hits.first.resize(n);
+    hits.sizes.resize(n);
+    hits.centres.resize(n);
+    hits.low.set(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity());
+    hits.high = -hits.low;
+    for (std::size_t i = 0; i < n; ++i) {
+        const qzHomoCtrlRect* handle = ctrlRects[i];
+        hits.first[i] = handle->getPosition();
+        hits.sizes[i] = handle->getSize();
+        const ofVec2f last = hits.first[i] + hits.sizes[i];
+        hits.centres[i] = handle->getCenter();
+        hits.low.set(std::min(hits.low.x, hits.first[i].x), std::min(hits.low.y, hits.first[i].y));
+        hits.high.set(std::max(hits.high.x, last.x), std::max(hits.high.y, last.y));
+    }
+    hits.valid = true;
+    return hits;
+}
+
 bool qzHomoUI::hitTest(const ofVec2f& point) const {
     if (!qzContainer::hitTest(point)) return false;
-    for (qzContainer* child : children) {
-        if (child->hitTest(point - child->getPosition())) return true;
-    }
+    const HitCache& cache = hitCache();
+    // Every cell lies between handle centres, so nothing outside the handles' bounds is hit.
+    if (!(point.x >= cache.low.x && point.x < cache.high.x && point.y >= cache.low.y && point.y < cache.high.y))
+        return false;
     // A quad without handles for its grid (none made yet) has no cells to hit.
-    if (!cellsUsable()) return false;
-    for (int r = 0; r < grid.getTotalRows(); ++r) {
-        for (int c = 0; c < grid.getTotalCols(); ++c) {
-            ofVec2f q[4];
-            cellCorners(r, c, q);
-            if (pointInQuad(point, q[0], q[1], q[2], q[3])) return true;
+    if (cellsUsable()) {
+        const int stride = grid.getTotalCols() + 1;
+        for (int r = 0; r < grid.getTotalRows(); ++r) {
+            for (int c = 0; c < grid.getTotalCols(); ++c) {
+                const int i = stride * r + c;
+                const ofVec2f q[4] = {cache.centres[i], cache.centres[i + 1], cache.centres[i + stride + 1],
+                                      cache.centres[i + stride]};
+                const float yLow = std::min({q[0].y, q[1].y, q[2].y, q[3].y});
+                const float yHigh = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+                if (point.y < yLow || point.y > yHigh) continue;
+                if (pointInQuad(point, q[0], q[1], q[2], q[3])) return true;
+            }
         }
+    }
+    // The shown handles, as their own hit test: 0 <= point - position < size.
+    for (const qzContainer* child : children) {
+        const int i = static_cast<const qzHomoCtrlRect*>(child)->index;
+        if (i < 0 || i >= static_cast<int>(ctrlRects.size()) || ctrlRects[i] != child) {
+            if (child->hitTest(point - child->getPosition())) return true;
+            continue;
+        }
+        const ofVec2f local = point - cache.first[i];
+        if (!(local.x < 0 || local.y < 0 || local.x >= cache.sizes[i].x || local.y >= cache.sizes[i].y)) return true;
     }
     return false;
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "event_log.h"
@@ -209,6 +211,65 @@ TEST_F(FrameTest, TargetDestroyedByItsOwnListenerIsSafe) {
     }
 }
 
+// The new hovered container leaves the tree during its own move events: it is not hovered
+// afterwards, and neither is the previous one once it was told it was left, so nobody gets a
+// second exited or a moved without entered. One the pointer went into (an ancestor) stays.
+TEST_F(FrameTest, ATargetThatLeavesTheTreeInItsMoveEventsIsNotHovered) {
+    struct Leaver {
+        FrameTest* test;
+        qzContainer* target;
+        bool destroy;
+        void onEvent(qzMouseEventArgs&) {
+            if (destroy) {
+                test->destroyKnob();
+            } else {
+                target->getParent()->removeChild(target);
+            }
+        }
+    };
+    using Member = ofEvent<qzMouseEventArgs> qzContainer::*;
+    struct Row {
+        const char* name;
+        qzContainer* target;
+        Member event;
+        bool destroy;
+        ofVec2f previous, next; // the pointer goes previous -> next -> previous
+        EventLog log;
+    };
+    const Row rows[] = {
+        {"sibling, detached on entered", &panel, &qzContainer::entered, false, {160, 30}, {25, 25},
+         {"side entered (10, 10) b0", "side moved (10, 10) b0", "side exited (-125, 5) b0", "panel entered (5, 5) b0",
+          "panel detached", "side entered (10, 10) b0", "side moved (10, 10) b0"}},
+        {"sibling, detached on moved", &panel, &qzContainer::moved, false, {160, 30}, {25, 25},
+         {"side entered (10, 10) b0", "side moved (10, 10) b0", "side exited (-125, 5) b0", "panel entered (5, 5) b0",
+          "panel moved (5, 5) b0", "panel detached", "side entered (10, 10) b0", "side moved (10, 10) b0"}},
+        {"the frame, detached on entered", &panel, &qzContainer::entered, false, {5, 5}, {25, 25},
+         {"frame moved (5, 5) b0", "panel entered (5, 5) b0", "panel detached", "frame moved (5, 5) b0"}},
+        {"an ancestor, detached on entered", knob.get(), &qzContainer::entered, false, {25, 25}, {35, 35},
+         {"panel entered (5, 5) b0", "panel moved (5, 5) b0", "knob entered (5, 5) b0", "knob detached",
+          "panel moved (5, 5) b0"}},
+        {"sibling, destroyed on entered", knob.get(), &qzContainer::entered, true, {160, 30}, {35, 35},
+         {"side entered (10, 10) b0", "side moved (10, 10) b0", "side exited (-115, 15) b0", "knob entered (5, 5) b0",
+          "knob detached", "knob destroyed", "side entered (10, 10) b0", "side moved (10, 10) b0"}},
+    };
+    show();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (panel.getParent() == nullptr) frame->addChild(&panel, 0);
+        if (knob && knob->getParent() == nullptr) panel.addChild(knob.get());
+        moveTo(*window, 5, 5);
+        log.clear();
+        Leaver leaver{this, row.target, row.destroy};
+        ofAddListener(row.target->*row.event, &leaver, &Leaver::onEvent, 200);
+        moveTo(*window, row.previous.x, row.previous.y);
+        moveTo(*window, row.next.x, row.next.y);
+        const bool gone = row.destroy;
+        if (!gone) ofRemoveListener(row.target->*row.event, &leaver, &Leaver::onEvent, 200);
+        moveTo(*window, row.previous.x, row.previous.y);
+        EXPECT_EQ(log, row.log);
+    }
+}
+
 // A container moved into another window's tree during a gesture gets nothing more from this
 // window; the other window's frame routes to it.
 TEST_F(FrameTest, TargetsMovedToAnotherWindowGetNothingFromThisOne) {
@@ -259,6 +320,29 @@ TEST_F(FrameTest, FileDropPrintsItsPosition) {
     testing::internal::CaptureStdout();
     window->injectDrop({"/tmp/a.png", "/tmp/b.png"});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "drag_info.position = 12, 30\n");
+}
+
+// Positions no int can hold are clamped into the int range, NaN reads 0.
+TEST_F(FrameTest, FileDropPositionsBeyondTheIntRangeAreClamped) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x, y;
+        const char* line;
+    } cases[] = {
+        {std::nanf(""), -1e30f, "drag_info.position = 0, -2147483648\n"},
+        {1e30f, inf, "drag_info.position = 2147483647, 2147483647\n"},
+        {-inf, 2147483648.0f, "drag_info.position = -2147483648, 2147483647\n"},
+        {-0.9f, 2147483520.0f, "drag_info.position = 0, 2147483520\n"},
+    };
+    show();
+    for (const auto& c : cases) {
+        ofDragInfo drop;
+        drop.files = {"/tmp/a.png"};
+        drop.position = ofPoint(c.x, c.y, 0);
+        testing::internal::CaptureStdout();
+        window->events().notifyDragEvent(drop);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    }
 }
 
 TEST_F(FrameTest, DrawTreeDrawsWithModelViewSelectedAndRestores) {

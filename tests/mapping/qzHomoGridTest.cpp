@@ -521,14 +521,17 @@ TEST(HomoGrid, SetupAgainWithAStoredOverlapStaysConsistent) {
 }
 
 TEST(HomoGrid, SizesBeyondTheLimitsAreRefused) {
+    // With overlap 0.5 on every side a grid has (r + 2 ceil(r / 4) + 1) x (c + 2 ceil(c / 4) + 1)
+    // points.
     const struct {
         int rows, cols;
         bool accepted;
     } sizes[] = {
-        {0, 1, false},       {1, 0, false},      {-1, -1, false},     {INT_MIN, 3, false},
-        {4097, 1, false},    {1, 4097, false},   {INT_MAX, 2, false}, {INT_MAX, INT_MAX, false},
-        {2048, 2048, false}, {1000, 999, false}, // about 4 million points with the widest overlap
-        {4096, 4, true},     {4, 4096, true},    {64, 64, true},
+        {0, 1, false},    {1, 0, false},     {-1, -1, false},     {INT_MIN, 3, false},
+        {INT_MAX, 2, false}, {INT_MAX, INT_MAX, false},
+        {64, 64, false},  // 97 x 97 points
+        {1500, 1, false}, // 2251 x 4
+        {32, 32, true},   {1024, 1, true},   {1, 1024, true},
     };
     const qzHomoGrid reference = makeGrid(2, 3, {0.2f, 0, 0.4f, 0});
     for (const auto& s : sizes) {
@@ -538,7 +541,7 @@ TEST(HomoGrid, SizesBeyondTheLimitsAreRefused) {
         if (s.accepted) {
             EXPECT_EQ(g.getRows(), s.rows);
             EXPECT_EQ(g.getCols(), s.cols);
-            EXPECT_LE(g.getNumPoints(), qzHomoGrid::MAX_POINTS);
+            EXPECT_LE(g.getNumPoints(), qzMappingLimits::MAX_POINTS);
         } else {
             EXPECT_EQ(g.getRows(), 2);
             EXPECT_EQ(g.getCols(), 3);
@@ -551,15 +554,40 @@ TEST(HomoGrid, SizesBeyondTheLimitsAreRefused) {
         }
     }
 
-    // Repeated splits stop at the limits, and the widest overlap still fits afterwards.
+    // Repeated splits stop where the next one would pass the limit.
     qzHomoGrid g;
+    int accepted = 0;
     for (int k = 0; k < 40; ++k)
-        g.subdivideRows();
-    EXPECT_EQ(g.getRows(), qzHomoGrid::MAX_CELLS);
-    for (int k = 0; k < 40; ++k)
-        g.subdivideColumns();
-    EXPECT_EQ(g.getCols(), 128);
-    g.update({1, 1, 1, 1});
-    EXPECT_LE(g.getNumPoints(), qzHomoGrid::MAX_POINTS);
+        accepted += g.subdivideRows() ? 1 : 0;
+    EXPECT_EQ(accepted, 12);
+    EXPECT_EQ(g.getRows(), 4096);  // 4097 x 2 points; 8193 x 2 would pass the limit
+    EXPECT_FALSE(g.subdivideColumns());
+    EXPECT_EQ(g.getCols(), 1);
     EXPECT_EQ(g.getNumPoints(), (g.getTotalRows() + 1) * (g.getTotalCols() + 1));
+}
+
+// The loader and the editing side decide from pointCount before a grid exists: it must be what
+// setup, update and the subdivisions then make.
+TEST(HomoGrid, PointCountIsWhatTheGridBecomes) {
+    const qzHomoOverlap overlaps[] = {{0, 0, 0, 0}, {0.3f, 0, 0.05f, 0.7f}, {1, 1, 1, 1}, {0.1f, 0.2f, 0.3f, 0.4f}};
+    for (const qzHomoOverlap& o : overlaps) {
+        for (int rows : {1, 2, 3, 8, 13}) {
+            for (int cols : {1, 4, 7}) {
+                SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+                qzHomoGrid g;
+                g.setup(rows, cols, o, UNIT);
+                EXPECT_EQ(qzHomoGrid::pointCount(rows, cols, o), g.getNumPoints());
+                qzHomoGrid split = g;
+                ASSERT_TRUE(split.subdivideRows());
+                EXPECT_EQ(qzHomoGrid::pointCount(2 * rows, cols, o), split.getNumPoints());
+                ASSERT_TRUE(split.subdivideColumns());
+                EXPECT_EQ(qzHomoGrid::pointCount(2 * rows, 2 * cols, o), split.getNumPoints());
+                qzHomoGrid plain;
+                plain.setup(rows, cols, {0, 0, 0, 0}, UNIT);
+                plain.update(o);
+                EXPECT_EQ(qzHomoGrid::pointCount(rows, cols, o), plain.getNumPoints());
+            }
+        }
+    }
+    EXPECT_EQ(qzHomoGrid::pointCount(0, 5, {0, 0, 0, 0}), 0);
 }

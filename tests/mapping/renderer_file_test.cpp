@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <memory>
 #include <string>
@@ -140,6 +141,89 @@ TEST_F(RendererFileTest, SaveLoadSaveGivesTheSameFileAndTheSameQuads) {
 
     renderer->saveSetting("again.xml");
     EXPECT_EQ(data.read("again.xml"), first);
+}
+
+// Saves, loads and saves again: the two files must be the same bytes, and the quads the same.
+void expectRoundTrip(qzHomoRendererUI& renderer, const TempDataRoot& data) {
+    std::vector<QuadState> before;
+    for (qzHomoUI* q : renderer.getHomos()) before.push_back(stateOf(q));
+    renderer.saveSetting("round.xml");
+    testing::internal::CaptureStderr();
+    renderer.loadSetting("round.xml");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // nothing refused
+    ASSERT_EQ(renderer.getHomos().size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) expectSameState(stateOf(renderer.getHomos()[i]), before[i]);
+    renderer.saveSetting("again.xml");
+    EXPECT_EQ(data.read("again.xml"), data.read("round.xml"));
+}
+
+// The splits go as far as the mapping's points allow, refuse the next one with a log line, and
+// what they made loads back exactly; with an overlap its border cells count.
+TEST_F(RendererFileTest, TheLargestGridTheSplitsMakeLoadsBack) {
+    const struct {
+        qzHomoOverlap overlap;
+        int rows, cols;
+    } cases[] = {
+        {{0, 0, 0, 0}, 128, 64},  // 129 x 65 points; 128 x 128 would be 129 x 129
+        {{1, 1, 1, 1}, 64, 32},   // 129 x 65 with the border cells
+        {{0.3f, 0, 0.05f, 0.7f}, 64, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols));
+        renderer = std::make_unique<qzHomoRendererUI>(1, 1);
+        renderer->setSize(ofVec2f(1000, 800));
+        homo(0)->setOverlap(c.overlap);
+        renderer->keyPressed('h');  // leaves rearranged mode when there is an overlap
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 16; ++i) renderer->keyPressed(i % 2 == 0 ? 'h' : 'v');
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("split refused"), std::string::npos);
+        EXPECT_EQ(homo(0)->getGrid().getRows(), c.rows);
+        EXPECT_EQ(homo(0)->getGrid().getCols(), c.cols);
+        EXPECT_LE(renderer->countPoints(), qzMappingLimits::MAX_POINTS);
+        // Neither split fits any more.
+        EXPECT_GT(homo(0)->pointsAfterSplit(true), qzMappingLimits::MAX_POINTS);
+        EXPECT_GT(homo(0)->pointsAfterSplit(false), qzMappingLimits::MAX_POINTS);
+        homo(0)->getCtrlRects()[7]->setPosition(ofVec2f(333.3f, 77.7f));  // a dragged handle
+        expectRoundTrip(*renderer, data);
+    }
+}
+
+// An overlap whose border cells the mapping cannot hold is refused; the quad keeps its grid.
+TEST_F(RendererFileTest, AnOverlapBeyondThePointsIsRefused) {
+    for (int i = 0; i < 12; ++i) renderer->keyPressed(i % 2 == 0 ? 'h' : 'v');  // 64 x 64
+    ASSERT_EQ(homo(0)->getGrid().getCols(), 64);
+    const int points = homo(0)->getGrid().getNumPoints();
+    renderer->halfTopOverlap = 0.5f;  // 32 border rows: 97 x 65 points
+    ASSERT_EQ(homo(0)->getGrid().getNumPoints(), 97 * 65);
+    testing::internal::CaptureStderr();
+    renderer->halfLeftOverlap = 0.5f;  // 32 border columns more: 97 x 97 points
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("overlap refused"), std::string::npos);
+    EXPECT_EQ(homo(0)->getGrid().getNumPoints(), 97 * 65);
+    EXPECT_EQ(homo(0)->getSeamlessUnit().getOverlap().left, 0.0f);
+    renderer->halfLeftOverlap = 0.1f;  // 7 border columns fit: 97 x 72
+    EXPECT_FLOAT_EQ(homo(0)->getSeamlessUnit().getOverlap().left, 0.2f);
+    EXPECT_EQ(homo(0)->getGrid().getNumPoints(), 97 * 72);
+    EXPECT_GT(homo(0)->getGrid().getNumPoints(), points);
+    expectRoundTrip(*renderer, data);
+}
+
+// "Add" stops at the most quads a mapping holds, with a log line, and all of them load back.
+TEST_F(RendererFileTest, TheMostQuadsAddMakesLoadBack) {
+    for (int i = 1; i < qzMappingLimits::MAX_HOMOS; ++i) renderer->add = true;
+    ASSERT_EQ(static_cast<int>(renderer->getHomos().size()), qzMappingLimits::MAX_HOMOS);
+    testing::internal::CaptureStderr();
+    renderer->add = true;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Add refused"), std::string::npos);
+    EXPECT_FALSE(renderer->add);
+    EXPECT_EQ(static_cast<int>(renderer->getHomos().size()), qzMappingLimits::MAX_HOMOS);
+    homo(255)->setOverlap(qzHomoOverlap(0.2f, 0, 0, 0));
+    expectRoundTrip(*renderer, data);
+
+    testing::internal::CaptureStderr();
+    qzHomoRendererUI crowded(20, 20);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("400 quads asked for, 256 made"), std::string::npos);
+    EXPECT_EQ(static_cast<int>(crowded.getHomos().size()), qzMappingLimits::MAX_HOMOS);
 }
 
 TEST_F(RendererFileTest, SavedFileHasTheElementsInOrder) {
@@ -287,8 +371,30 @@ TEST_F(RendererFileTest, TopLevelValuesApplyWithoutAnyQuad) {
     EXPECT_EQ(renderer->targetFPS, 30);
     EXPECT_TRUE(renderer->isFullscreenDirty());
     EXPECT_EQ(renderer->getWindowRect().x, 12.9f);
-    EXPECT_EQ(renderer->getWindowRect().width, 0.0f);  // non-finite: the default
-    EXPECT_EQ(renderer->getWindowRect().height, FLT_MAX);
+    EXPECT_EQ(renderer->getWindowRect().width, 0.0f);  // non-finite: the current value
+    EXPECT_EQ(renderer->getWindowRect().height, 16384.0f);
+}
+
+// Sizes X refuses (65536 and more) or wraps (70000 became 4464) and positions beyond any screen
+// are clamped; a size that is no positive number keeps the current one.
+TEST_F(RendererFileTest, WindowValuesAreClampedToWhatXTakes) {
+    const struct {
+        const char* elements;
+        ofRectangle rect;
+    } cases[] = {
+        {"<X>10</X><Y>20</Y><W>65536</W><H>70000</H>", {10, 20, 16384, 16384}},
+        {"<X>-1e9</X><Y>40000</Y><W>1</W><H>16384</H>", {-16384, 16384, 1, 16384}},
+        {"<X>0</X><Y>0</Y><W>0</W><H>-5</H>", {0, 0, 640, 480}},
+        {"<X>0</X><Y>0</Y><W>0.5</W><H>1e39</H>", {0, 0, 640, 16384}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elements);
+        data.write("w.xml", std::string("<W>640</W><H>480</H>"));
+        renderer->loadSetting("w.xml");
+        data.write("w.xml", c.elements);
+        renderer->loadSetting("w.xml");
+        EXPECT_EQ(renderer->getWindowRect(), c.rect);
+    }
 }
 
 TEST_F(RendererFileTest, PointsBeyondEitherListAreLeftAlone) {
@@ -326,18 +432,23 @@ TEST_F(RendererFileTest, MissingOrMalformedFilesChangeNothing) {
 TEST_F(RendererFileTest, HostileSizesStayBounded) {
     const struct {
         const char* elements;
+        bool loaded;
         int rows, cols, texRows, texCols;
     } cases[] = {
-        {"<ROWS>100000</ROWS><COLS>3</COLS>", 1, 1, 1, 1},
-        {"<ROWS>2000</ROWS><COLS>2000</COLS>", 1, 1, 1, 1},
-        {"<ROWS>-4</ROWS><COLS>2</COLS><TEX_ROWS>-9</TEX_ROWS>", 1, 1, 1, 1},
-        {"<ROWS>3</ROWS><COLS>2</COLS><TEX_ROWS>1000000000</TEX_ROWS><TEX_COLS>5</TEX_COLS>", 3, 2, 1024, 5},
-        {"<ROWS>nan</ROWS><TEX_COLS>99999999999</TEX_COLS>", 1, 1, 1, 1},
+        {"<ROWS>100000</ROWS><COLS>3</COLS>", false, 0, 0, 0, 0},
+        {"<ROWS>2000</ROWS><COLS>2000</COLS>", false, 0, 0, 0, 0},
+        {"<ROWS>-4</ROWS><COLS>2</COLS><TEX_ROWS>-9</TEX_ROWS>", true, 1, 1, 1, 1},
+        {"<ROWS>3</ROWS><COLS>2</COLS><TEX_ROWS>1000000000</TEX_ROWS><TEX_COLS>5</TEX_COLS>", true, 3, 2, 512, 5},
+        {"<ROWS>nan</ROWS><TEX_COLS>99999999999</TEX_COLS>", true, 1, 1, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.elements);
+        testing::internal::CaptureStderr();
         loadHomos(std::string("<HOMO>") + c.elements + "</HOMO>");
-        ASSERT_EQ(renderer->getHomos().size(), 1u);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(renderer->getHomos().size(), c.loaded ? 1u : 0u);
+        EXPECT_EQ(log.find("HOMO 0 refused") != std::string::npos, !c.loaded) << log;
+        if (!c.loaded) continue;
         const QuadState s = stateOf(homo(0));
         EXPECT_EQ(s.rows, c.rows);
         EXPECT_EQ(s.cols, c.cols);
@@ -346,27 +457,82 @@ TEST_F(RendererFileTest, HostileSizesStayBounded) {
     }
 }
 
-TEST_F(RendererFileTest, AFileSharesOneBudgetOverItsQuads) {
+TEST_F(RendererFileTest, AFileSharesOneMeshBudgetOverItsQuads) {
     std::string many;
-    for (int i = 0; i < 5; ++i) many += "<HOMO><TEX_ROWS>1024</TEX_ROWS><TEX_COLS>1024</TEX_COLS></HOMO>";
+    for (int i = 0; i < 17; ++i) many += "<HOMO><TEX_ROWS>9999</TEX_ROWS><TEX_COLS>512</TEX_COLS></HOMO>";
     loadHomos(many);
-    ASSERT_EQ(renderer->getHomos().size(), 5u);
+    ASSERT_EQ(renderer->getHomos().size(), 17u);
     int full = 0;
-    for (qzHomoUI* q : renderer->getHomos()) full += q->getTexRows() == 1024 ? 1 : 0;
-    EXPECT_EQ(full, 3);  // (1024 + 2)^2 vertices each
-    EXPECT_EQ(homo(4)->getTexRows(), 1);
+    for (qzHomoUI* q : renderer->getHomos()) full += q->getTexRows() == 512 ? 1 : 0;
+    EXPECT_EQ(full, 15);  // (512 + 2)^2 vertices each, 2^22 in all
+    EXPECT_EQ(homo(16)->getTexRows(), 1);
+}
 
+// A file over a limit: what is beyond it is refused quad by quad, one log line each, and no
+// refused quad's points land on another grid; the rest loads.
+TEST_F(RendererFileTest, QuadsBeyondTheLimitsAreRefusedWhole) {
+    auto grid = [](int rows, int cols, float dst) {
+        std::string s = "<HOMO><ROWS>" + std::to_string(rows) + "</ROWS><COLS>" + std::to_string(cols) +
+                        "</COLS><CONTROL_POINT>";
+        const std::string v = std::to_string(dst);
+        for (int i = 0; i < 4; ++i)
+            s += "<POINT><SRC_X>0</SRC_X><SRC_Y>0</SRC_Y><DST_X>" + v + "</DST_X><DST_Y>" + v + "</DST_Y></POINT>";
+        return s + "</CONTROL_POINT></HOMO>";
+    };
     std::string crowd;
-    for (int i = 0; i < qzHomoRendererUI::MAX_FILE_HOMOS + 10; ++i) crowd += "<HOMO/>";
-    loadHomos(crowd);
-    EXPECT_EQ(static_cast<int>(renderer->getHomos().size()), qzHomoRendererUI::MAX_FILE_HOMOS);
+    for (int i = 0; i < qzMappingLimits::MAX_HOMOS + 2; ++i) crowd += "<HOMO/>";
+    const struct {
+        std::string homos;
+        std::vector<int> rows;  // of the quads loaded
+        std::vector<std::string> refused;
+    } cases[] = {
+        // One grid beyond what a mapping holds (16641 points), between two that fit.
+        {grid(2, 2, 0.3f) + grid(128, 128, 0.7f) + grid(1, 1, 0.9f), {2, 1}, {"HOMO 1 refused"}},
+        // Two largest grids fill the mapping; the third, however small, is beyond it.
+        {grid(64, 64, 0.1f) + grid(64, 64, 0.2f) + grid(1, 1, 0.9f), {64, 64}, {"HOMO 2 refused"}},
+        // The overlap's border cells count: 32 x 32 at the widest overlap is 65 x 65 points.
+        {"<HOMO><ROWS>32</ROWS><COLS>32</COLS><HALF_LEFT_OVERLAP>0.5</HALF_LEFT_OVERLAP><HALF_RIGHT_OVERLAP>0.5"
+         "</HALF_RIGHT_OVERLAP><HALF_TOP_OVERLAP>0.5</HALF_TOP_OVERLAP><HALF_BOTTOM_OVERLAP>0.5</HALF_BOTTOM_OVERLAP>"
+         "</HOMO>" + grid(64, 64, 0.1f) + grid(64, 32, 0.2f), {32, 64}, {"HOMO 2 refused"}},
+        {crowd, std::vector<int>(qzMappingLimits::MAX_HOMOS, 1), {"HOMO 256 to 257 refused"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.homos.substr(0, 120));
+        testing::internal::CaptureStderr();
+        loadHomos(c.homos);
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::vector<int> rows;
+        for (qzHomoUI* q : renderer->getHomos()) rows.push_back(q->getGrid().getRows());
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(c.refused.size())) << log;
+        for (const std::string& line : c.refused) EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_LE(renderer->countPoints(), qzMappingLimits::MAX_POINTS);
+    }
+    // The refused 128 x 128 grid's points (0.7) are on no quad.
+    loadHomos(cases[0].homos);
+    ASSERT_EQ(renderer->getHomos().size(), 2u);
+    EXPECT_EQ(homo(0)->getGrid().getPoint(0).second, ofVec2f(0.3f, 0.3f));
+    EXPECT_EQ(homo(1)->getGrid().getPoint(0).second, ofVec2f(0.9f, 0.9f));
+}
 
-    std::string grids;
-    for (int i = 0; i < 3; ++i) grids += "<HOMO><ROWS>150</ROWS><COLS>150</COLS></HOMO>";
-    loadHomos(grids);
-    ASSERT_EQ(renderer->getHomos().size(), 3u);
-    EXPECT_EQ(homo(1)->getGrid().getRows(), 150);
-    EXPECT_EQ(homo(2)->getGrid().getRows(), 1);  // 3 x 151^2 points exceed the budget
+// Lists longer than the shader's 20 keys are read up to that many; the saved form stays.
+TEST_F(RendererFileTest, KeyListsHoldAtMostWhatTheShaderTakes) {
+    std::string text;
+    Keys expected;
+    for (int i = 0; i < 50; ++i) {
+        const float key = static_cast<float>(50 - i) / 64.0f;  // exact in text and in float
+        text += std::to_string(key) + " ";
+        if (i < qzMappingLimits::MAX_COLOR_KEYS) expected.push_back(key);
+    }
+    loadHomos("<HOMO><COLOR_KEYS><LEFT_COLOR_KEYS count=\"50\">" + text + "</LEFT_COLOR_KEYS><RIGHT_COLOR_KEYS count="
+              "\"99999999\">" + text + "</RIGHT_COLOR_KEYS></COLOR_KEYS></HOMO>");
+    ASSERT_EQ(renderer->getHomos().size(), 1u);
+    EXPECT_EQ(keysOf(homo(0), qzHomoOverlap::LEFT_BORDER), expected);
+    EXPECT_EQ(keysOf(homo(0), qzHomoOverlap::RIGHT_BORDER), expected);
+    renderer->saveSetting("keys.xml");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(data.path("keys.xml").c_str()));
+    EXPECT_STREQ(doc.child("HOMO").child("COLOR_KEYS").child("LEFT_COLOR_KEYS").attribute("count").value(), "20");
 }
 
 TEST_F(RendererFileTest, DegenerateAndHugePointsStillGiveASafeMesh) {

@@ -206,8 +206,8 @@ TEST_F(RendererGLTest, LoadMovesTheWindowButAppliesOnlyRealSizes) {
         int x, y, w, h;
     } cases[] = {
         {"<X>30</X><Y>40</Y><W>180</W><H>150</H>", 30, 40, 180, 150},
-        {"<X>35.9</X><Y>41</Y><W>0</W><H>120</H>", 35, 41, 180, 150},
-        {"<X>20</X><Y>20</Y><W>-50</W><H>-1</H>", 20, 20, 180, 150},
+        {"<X>35.9</X><Y>41</Y><W>0</W><H>120</H>", 35, 41, 180, 120},  // W 0 keeps the width
+        {"<X>20</X><Y>20</Y><W>-50</W><H>-1</H>", 20, 20, 180, 120},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rect);

@@ -473,13 +473,13 @@ TEST(RendererWindowRect, AMinimisedWindowAndEmptySizesAreNeverTaken) {
 
         fake->calls.clear();
         data.write("w.xml", "<X>5e9</X><Y>-7.9</Y><W>0</W><H>480</H>");
-        renderer.loadSetting("w.xml");
-        EXPECT_EQ(fake->calls, (std::vector<std::string>{"position 2147483647 -7"}));
+        renderer.loadSetting("w.xml");  // a position past any screen is clamped; W 0 keeps 800
+        EXPECT_EQ(fake->calls, (std::vector<std::string>{"position 16384 -7", "shape 800 480"}));
 
         fake->calls.clear();
         renderer.keyPressed(OF_KEY_F11);  // on: nothing moves yet
-        renderer.keyPressed(OF_KEY_F11);  // off: back to the remembered rectangle, size 0 skipped
-        EXPECT_EQ(fake->calls, (std::vector<std::string>{"position 2147483647 -7"}));
+        renderer.keyPressed(OF_KEY_F11);  // off: back to the remembered rectangle
+        EXPECT_EQ(fake->calls, (std::vector<std::string>{"position 16384 -7", "shape 800 480"}));
         renderer.refresh();
         EXPECT_EQ(fake->calls.back(), "windowed");
     }
