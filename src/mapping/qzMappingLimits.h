@@ -5,10 +5,12 @@
 // A file beyond them is refused quad by quad (or value by value where a value is clamped) and
 // never sizes anything past them.
 //
-// Chosen for this kind of machine (8 cores, software GL): every control point is also a handle
+// Chosen for this kind of machine (software GL, as few as 2 cores): every control point is also a handle
 // container of about 2.2 KB; with every handle shown, routing one pointer move over the whole
 // mapping has to stay within 50 us, and saving or loading the whole mapping within 200 ms.
 // Pure numbers: no GL.
+#include "ofAppBaseWindow.h"
+
 struct qzMappingLimits {
     //! Quads in one mapping ("Add", the renderer's start-up count, the file's HOMO elements).
     static constexpr int MAX_HOMOS = 256;
@@ -23,8 +25,8 @@ struct qzMappingLimits {
     //! Colour keys per border list: the edge-blend shader's key arrays.
     static constexpr int MAX_COLOR_KEYS = 20;
     //! Window sizes and positions the mapping file may ask for: what X and the GL frame buffers
-    //! take (sizes 1..MAX_WINDOW_SIZE, positions within +-MAX_WINDOW_POSITION).
-    static constexpr int MAX_WINDOW_SIZE = 16384;
+    //! take (sizes 1..MAX_WINDOW_SIZE, the kit's own bound, positions within +-MAX_WINDOW_POSITION).
+    static constexpr int MAX_WINDOW_SIZE = ofAppBaseWindow::MAX_WINDOW_SIZE;
     static constexpr int MAX_WINDOW_POSITION = 16384;
 
     static_assert(MAX_HOMOS * 4LL <= MAX_POINTS, "every quad of a fresh layout must fit");
