@@ -122,6 +122,7 @@ bool Connection::openExact(const std::string& cut) {
   fd = segmentFd;
   senderName = cut;
   segmentFile = segmentPath(segment);
+  ++opened;
   openFault = OpenFault::None;
   return true;
 }

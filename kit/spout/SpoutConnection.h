@@ -71,6 +71,9 @@ public:
   unsigned int height() const { return header.height; }
   // Number of the newest frame the sender has published.
   std::uint64_t latestFrame() const;
+  // Changes with every segment this connection opens (a size change too): frame numbers are
+  // comparable only under one serial.
+  std::uint64_t serial() const { return opened; }
   // Why the last open failed, and for Refused the check that failed.
   OpenFault lastOpenFault() const { return openFault; }
   SegmentFault lastFault() const { return segmentFault; }
@@ -92,6 +95,7 @@ private:
   std::uint64_t mapped = 0;           // bytes mapped
   std::uint64_t inode = 0;            // identity of the segment, to notice an unlink
   int fd = -1;
+  std::uint64_t opened = 0;           // segments opened so far
   unsigned int staleAfterMs = kDefaultStaleAfterMs;
   OpenFault openFault = OpenFault::None;
   SegmentFault segmentFault = SegmentFault::None;

@@ -42,6 +42,8 @@ SpoutReceiver::~SpoutReceiver() { ReleaseReceiver(); }
 
 bool SpoutReceiver::CreateReceiver(char* name, unsigned int& width, unsigned int& height, bool useActive) {
   const std::string requested = (useActive || !name) ? std::string() : std::string(name);
+  written = Written();
+  frameNew = false;
   if (!connection.open(requested)) return false;
   if (name) {
     const std::string& connected = connection.name();
@@ -54,6 +56,7 @@ bool SpoutReceiver::CreateReceiver(char* name, unsigned int& width, unsigned int
 
 bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& height, unsigned int textureId,
                                    unsigned int textureTarget, bool invert, unsigned int) {
+  frameNew = false;
   if (!connection.refresh()) return false;
   width = connection.width();
   height = connection.height();
@@ -70,7 +73,10 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
   glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_WIDTH, &textureWidth);
   glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_HEIGHT, &textureHeight);
   bool received = true;
-  if (GLint(width) == textureWidth && GLint(height) == textureHeight) {
+  Written next{connection.serial(), connection.latestFrame(), textureId, textureTarget, invert};
+  // The texture already holds the newest frame: nothing to write.
+  const bool unchanged = next == written;
+  if (!unchanged && GLint(width) == textureWidth && GLint(height) == textureHeight) {
     UnpackScope unpack;
     if (invert) {
       // Flip into private memory first, so a retried read never uploads twice.
@@ -78,13 +84,17 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
         const std::size_t row = std::size_t(w) * 4;
         flipped.resize(row * h);
         for (unsigned int y = 0; y < h; ++y) std::memcpy(&flipped[row * (h - 1 - y)], pixels + row * y, row);
-      });
+      }, &next.frame);
       if (received) upload(flipped.data(), width, height, textureTarget);
     } else {
       // Straight from the shared slot: the read retries the upload if the slot was overwritten.
       received = connection.read([&](const unsigned char* pixels, unsigned int w, unsigned int h) {
         upload(pixels, w, h, textureTarget);
-      });
+      }, &next.frame);
+    }
+    if (received) {
+      written = next;
+      frameNew = true;
     }
   }
   glBindTexture(textureTarget, GLuint(previous));
@@ -95,7 +105,11 @@ void SpoutReceiver::upload(const unsigned char* pixels, unsigned int w, unsigned
   glTexSubImage2D(target, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
-void SpoutReceiver::ReleaseReceiver() { connection.close(); }
+void SpoutReceiver::ReleaseReceiver() {
+  connection.close();
+  written = Written();
+  frameNew = false;
+}
 
 bool SpoutReceiver::SelectSenderPanel(const char* message) {
   if (message && *message) std::printf("%s\n", message);

@@ -24,6 +24,10 @@ public:
   bool update(bool invert);
   // The current content of `senderName`.
   std::string getName() const;
+  // True when the last `update` wrote a new frame into `texture`. False after a connecting
+  // call, a failed one, or one that found the sender's newest frame already in `texture`
+  // (nothing is written then). A new GL texture (connection, size change) shows in its id.
+  bool isFrameNew() const { return connected && spoutReceiver.IsFrameNew(); }
 
   std::string moduleName;        // printed in brackets at the head of the connect line
   bool connected;                // from a successful connect until the next failed receive

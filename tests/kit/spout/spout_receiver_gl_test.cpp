@@ -151,3 +151,67 @@ TEST_F(SpoutReceiverGL, EmptyNameConnectsToTheNewestSenderAndListsThem) {
   const std::string listed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(listed, "Spout senders (2):\n  'older' 4x4\n  '" + std::string(255, 'n') + "' 12x6\n");
 }
+
+TEST_F(SpoutReceiverGL, WritesAFrameOnceAndSaysWhenItIsNew) {
+  const std::string space = uniqueSpace("glnew");
+  constexpr unsigned int w = 9, h = 5;
+  SpoutSender sender(space);
+  ASSERT_TRUE(sender.CreateSender("new", w, h));
+  const std::vector<unsigned char> first = pattern(w, h, 1);
+  ASSERT_TRUE(sender.SendImage(first.data(), w, h));
+  SpoutReceiver receiver(space);
+  char name[256] = "new";
+  unsigned int width = 0, height = 0;
+  ASSERT_TRUE(receiver.CreateReceiver(name, width, height));
+  EXPECT_FALSE(receiver.IsFrameNew());
+  ofTexture texture, other;
+  texture.allocate(int(w), int(h), GL_RGBA8);
+  other.allocate(int(w), int(h), GL_RGBA8);
+  const GLenum target = texture.getTextureData().textureTarget;
+  const auto receive = [&](const ofTexture& into, bool invert = false) {
+    return receiver.ReceiveTexture(name, width, height, into.getTextureData().textureID, target, invert);
+  };
+  // A marker written behind the receiver's back shows whether a call wrote anything.
+  const std::vector<unsigned char> marker(std::size_t(w) * h * 4, 0x5a);
+  const auto mark = [&](const ofTexture& into) {
+    glBindTexture(target, into.getTextureData().textureID);
+    glTexSubImage2D(target, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, marker.data());
+    glBindTexture(target, 0);
+  };
+
+  ASSERT_TRUE(receive(texture));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(texture), first);
+  mark(texture);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(receive(texture)) << "the frame in the texture is still the sender's current one";
+    EXPECT_FALSE(receiver.IsFrameNew());
+  }
+  EXPECT_EQ(readBack(texture), marker) << "an unchanged frame is not uploaded again";
+
+  // Another texture or another flip gets the frame written.
+  ASSERT_TRUE(receive(other));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(other), first);
+  ASSERT_TRUE(receive(other, true));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(other), flipRows(first, w, h));
+
+  const std::vector<unsigned char> second = pattern(w, h, 2);
+  ASSERT_TRUE(sender.SendImage(second.data(), w, h));
+  ASSERT_TRUE(receive(texture));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(texture), second);
+
+  // A new connection writes its first frame even into the same texture.
+  mark(texture);
+  ASSERT_TRUE(receiver.CreateReceiver(name, width, height));
+  ASSERT_TRUE(receive(texture));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(texture), second);
+
+  sender.ReleaseSender();
+  EXPECT_FALSE(receive(texture));
+  EXPECT_FALSE(receiver.IsFrameNew());
+  EXPECT_NO_GL_ERROR();
+}
