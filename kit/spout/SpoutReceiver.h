@@ -21,16 +21,19 @@ public:
 
   // Connects to the sender named in `name` (a buffer of 256 bytes, the name cut to 255
   // bytes); an empty name, or `useActive`, takes the most recently started live sender and
-  // writes its name into the buffer. Sets the sender's frame size. False when there is no
-  // such live sender or its segment is refused.
+  // writes its name into the buffer (an empty name looks at most a few times a second).
+  // Sets the sender's frame size. False when there is no such live sender, it has published
+  // no frame yet, or its segment is refused.
   bool CreateReceiver(char* name, unsigned int& width, unsigned int& height, bool useActive = false);
   // Writes the sender's newest frame into the texture `textureId` of `textureTarget`
   // (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE), rows flipped when `invert` is set, and sets
-  // the sender's current size. A frame the texture already holds (same frame, texture and
+  // the sender's current size. The frame is copied out of the sender's memory and checked
+  // untorn before the upload. A frame the texture already holds (same frame, texture and
   // flip as the last write) is not written again: the call writes nothing and still succeeds.
   // A frame whose size differs from the texture's is not written:
   // the call reports the new size so that the caller can reallocate. A texture id of 0
-  // only reports the size. False when not connected or the sender is gone. The frame buffer
+  // only reports the size. No frame yet, or a slot the sender kept busy, writes nothing and
+  // still succeeds. False when not connected or the sender is gone. The frame buffer
   // argument is accepted for call compatibility and not used.
   bool ReceiveTexture(char* name, unsigned int& width, unsigned int& height, unsigned int textureId = 0,
                       unsigned int textureTarget = 0, bool invert = false, unsigned int hostFbo = 0);
@@ -69,7 +72,6 @@ private:
 
   std::string space;                 // space of the senders
   spout::Connection connection;      // the connected sender's segment
-  std::vector<unsigned char> flipped;  // staging rows for an inverted frame
   Written written;                   // the frame in the texture written last
   bool frameNew = false;             // the last receive wrote a frame
 };
