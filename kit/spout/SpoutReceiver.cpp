@@ -127,7 +127,7 @@ bool SpoutReceiver::SelectSenderPanel(const char* message) {
   std::vector<spout::SenderInfo> senders = GetSenderList();
   std::printf("Spout senders (%zu):\n", senders.size());
   for (const spout::SenderInfo& sender : senders)
-    std::printf("  '%s' %ux%u\n", sender.name.c_str(), sender.width, sender.height);
+    std::printf("  '%s' %ux%u\n", spout::printableName(sender.name).c_str(), sender.width, sender.height);
   std::fflush(stdout);
   return true;
 }

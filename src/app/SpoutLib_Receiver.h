@@ -12,14 +12,15 @@ namespace SpoutLib {
 
 class Receiver {
 public:
-  // A receiver for `name`, not yet connected; names longer than 255 bytes are cut to their
-  // first 255 bytes. `glInternalFormat` is the format `texture` is allocated with.
+  // A receiver for `name`, not yet connected; names longer than 255 bytes are cut to at most
+  // 255 bytes, never inside a UTF-8 character. `glInternalFormat` is the format `texture` is
+  // allocated with.
   Receiver(const std::string& name, int glInternalFormat);
   Receiver(const Receiver&) = delete;
   Receiver& operator=(const Receiver&) = delete;
 
-  // One step: connects when disconnected (prints one line, allocates `texture`, no frame
-  // yet) or receives the newest frame, flipped when `invert` is set. True when this call
+  // One step: connects when disconnected (prints one line, the name's control bytes
+  // escaped; allocates `texture`, no frame yet) or receives the newest frame, flipped when `invert` is set. True when this call
   // connected or received; a failed receive clears `texture` and disconnects.
   bool update(bool invert);
   // The current content of `senderName`.

@@ -220,3 +220,20 @@ TEST_F(SpoutLibReceiver, SaysWhetherAPassBroughtANewFrameAndWritesNoFrameTwice) 
   EXPECT_FALSE(receiver.isFrameNew());
   EXPECT_NO_GL_ERROR();
 }
+
+TEST_F(SpoutLibReceiver, PrintsTheNameEscapedAndCutsItOnACharacterBoundary) {
+  // The cut keeps the name valid UTF-8, so that S writes what L reads back.
+  const std::string wide = std::string(254, 'w') + "\xC3\xA9";
+  EXPECT_EQ(SpoutLib::Receiver(wide, GL_RGBA8).getName(), std::string(254, 'w'));
+
+  const std::string name = uniqueName("esc") + "\x1B[2J\x07";
+  SpoutSender sender;
+  ASSERT_TRUE(sender.CreateSender(name.c_str(), 4, 4));
+  std::vector<unsigned char> frame(4 * 4 * 4, 200);
+  ASSERT_TRUE(sender.SendImage(frame.data(), 4, 4));
+  SpoutLib::Receiver receiver(name, GL_RGBA8);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(receiver.update(false));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), connectLine(uniqueName("esc") + "\\x1B[2J\\x07", 4, 4));
+  EXPECT_EQ(receiver.getName(), name) << "only the printing is escaped";
+}

@@ -76,12 +76,44 @@ TEST(SpoutSegmentName, MapsEveryNameToOneSafeFileName) {
   EXPECT_EQ(segmentName("x/y", "c"), "/qzspout.x%2Fy.c");
 }
 
-TEST(SpoutSegmentName, CutsNamesAt255Bytes) {
+TEST(SpoutSegmentName, CutsNamesAt255BytesOnACharacterBoundary) {
   const std::string exact(255, 'n');
-  EXPECT_EQ(cutName(exact), exact);
-  EXPECT_EQ(cutName(exact + "tail"), exact);
-  EXPECT_EQ(cutName(""), "");
+  struct CutCase {
+    std::string name;
+    std::size_t kept;
+  };
+  const std::vector<CutCase> cases = {
+      {"", 0},
+      {exact, 255},
+      {exact + "tail", 255},
+      {std::string(254, 'a') + "\xC3\xA9", 254},              // a 2-byte character across the cut
+      {std::string(253, 'a') + "\xE2\x82\xAC", 253},          // 3 bytes
+      {std::string(252, 'a') + "\xF0\x9F\x8E\xA5", 252},      // 4 bytes
+      {std::string(255, 'a') + "\xC3\xA9", 255},              // starts just past the cut
+      {std::string(253, 'a') + "\xC3\xA9\xC3\xA9", 255},       // ends at the cut
+      {std::string(300, '\x80'), 252},                        // no characters at all: bounded back-off
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    EXPECT_EQ(cutName(c.name), c.name.substr(0, c.kept));
+  }
   EXPECT_EQ(segmentName("main", exact + "tail"), segmentName("main", exact));
+}
+
+TEST(SpoutSegmentName, PrintsControlBytesEscaped) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain name", "plain name"},
+      {"red\x1B[31m", "red\\x1B[31m"},
+      {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},
+      {"tab\tline\n", "tab\\x09line\\x0A"},
+      {"del\x7F", "del\\x7F"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // UTF-8 stays
+      {"c1 \xC2\x9B", "c1 \\xC2\\x9B"},                          // a C1 control, encoded
+      {"raw \x9B", "raw \\x9B"},                                  // not UTF-8
+      {"cut \xE2\x82", "cut \\xE2\\x82"},                         // a character cut short
+      {"long \xC0\xAF", "long \\xC0\\xAF"},                       // overlong '/'
+  };
+  for (const auto& c : cases) EXPECT_EQ(printableName(c.first), c.second);
 }
 
 // ---- header checks ----
@@ -509,6 +541,46 @@ TEST(SpoutConnection, EmptyNameTakesTheNewestLiveSender) {
   second.ReleaseSender();
   EXPECT_EQ(newest(), "first");
   EXPECT_TRUE(listSenders(uniqueSpace("empty")).empty());
+}
+
+TEST(SpoutConnection, LooksForTheNewestSenderRarelyAndBoundedAmongDecoys) {
+  const std::string space = uniqueSpace("decoys");
+  constexpr int kDecoys = 3000;
+  // Empty files named like segments of the space, as a hostile user could leave them.
+  std::vector<std::string> decoys;
+  for (int i = 0; i < kDecoys; ++i) {
+    decoys.push_back(segmentName(space, "decoy" + std::to_string(i)));
+    int fd = shm_open(decoys.back().c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  SpoutSender real(space);
+  ASSERT_TRUE(real.CreateSender("real", 8, 8));
+
+  // The connection's own clock, moved by hand; the sender never goes stale meanwhile.
+  std::uint64_t now = monotonicNs();
+  Connection connection(space);
+  connection.setClock([&] { return now; });
+  connection.setStaleAfterMs(3600u * 1000u);
+  bool found = false;
+  for (int look = 0; look < 1000 && !found; ++look) {
+    const std::uint64_t looks = connection.lookStats().looks;
+    found = connection.open("");
+    ASSERT_EQ(connection.lookStats().looks, looks + 1);
+    EXPECT_LE(connection.lookStats().lastEntries, kEntriesPerLook);
+    if (found) break;
+    // Within the interval no look is made, so nothing is read.
+    now += (kLookIntervalMs - 1) * 1000000ull;
+    const std::uint64_t entries = connection.lookStats().entries;
+    EXPECT_FALSE(connection.open(""));
+    EXPECT_EQ(connection.lookStats().looks, looks + 1);
+    EXPECT_EQ(connection.lookStats().entries, entries);
+    now += 1000000ull;
+  }
+  ASSERT_TRUE(found) << "the sender is found in the end";
+  EXPECT_EQ(connection.name(), "real");
+  EXPECT_GE(connection.lookStats().looks, std::uint64_t(kDecoys / kEntriesPerLook)) << "spread over several looks";
+  for (const std::string& decoy : decoys) shm_unlink(decoy.c_str());
 }
 
 // ---- across processes, with the sender tool ----
