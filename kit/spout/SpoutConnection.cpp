@@ -187,6 +187,7 @@ void Connection::close() {
   if (fd >= 0) ::close(fd);
   fd = -1;
   span = 0;
+  std::vector<unsigned char>().swap(frame);  // a closed connection holds no frame memory
 }
 
 bool Connection::readAt(void* out, std::uint64_t bytes, std::uint64_t offset) const {

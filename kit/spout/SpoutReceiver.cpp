@@ -53,11 +53,10 @@ SpoutReceiver::~SpoutReceiver() { ReleaseReceiver(); }
 
 bool SpoutReceiver::CreateReceiver(char* name, unsigned int& width, unsigned int& height, bool useActive) {
   const std::string requested = (useActive || !name) ? std::string() : std::string(name);
-  written = Written();
-  frameNew = false;
+  ReleaseReceiver();
   if (!connection.open(requested)) return false;
   // A sender that has published nothing yet has no frame to show: not connected until it has.
-  if (connection.latestFrame() == 0) {
+  if (connection.latestFrame() == 0 || !reserveFrames()) {
     connection.close();
     return false;
   }
@@ -74,6 +73,10 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
                                    unsigned int textureTarget, bool invert, unsigned int) {
   frameNew = false;
   if (!connection.refresh()) return false;
+  if ((connection.width() != reservedWidth || connection.height() != reservedHeight) && !reserveFrames()) {
+    ReleaseReceiver();
+    return false;
+  }
   width = connection.width();
   height = connection.height();
   if (textureId == 0) return true;
@@ -112,12 +115,25 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
   return connected;
 }
 
+bool SpoutReceiver::reserveFrames() {
+  const unsigned int w = connection.width(), h = connection.height();
+  reservedWidth = reservedHeight = 0;
+  const std::string refusal = "sender '" + spout::printableName(connection.name()) + "' " + std::to_string(w) + "x" +
+                              std::to_string(h) + " (its frame in a texture and a copy) is not connected";
+  if (!memory.reset(2 * spout::frameBytes(w, h), "SpoutReceiver", refusal)) return false;
+  reservedWidth = w;
+  reservedHeight = h;
+  return true;
+}
+
 void SpoutReceiver::upload(const unsigned char* pixels, unsigned int w, unsigned int h, unsigned int target) {
   glTexSubImage2D(target, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
 void SpoutReceiver::ReleaseReceiver() {
   connection.close();
+  memory.release();
+  reservedWidth = reservedHeight = 0;
   written = Written();
   frameNew = false;
 }

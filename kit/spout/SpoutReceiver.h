@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SpoutConnection.h"
+#include "ofFrameMemory.h"
 
 class SpoutReceiver {
 public:
@@ -23,7 +24,9 @@ public:
   // bytes); an empty name, or `useActive`, takes the most recently started live sender and
   // writes its name into the buffer (an empty name looks at most a few times a second).
   // Sets the sender's frame size. False when there is no such live sender, it has published
-  // no frame yet, or its segment is refused.
+  // no frame yet, its segment is refused, or its frame does not fit the process's frame
+  // memory budget (see ofFrameMemory: a connection holds its frame twice, in the caller's
+  // texture and in a private copy; the refusal is logged).
   bool CreateReceiver(char* name, unsigned int& width, unsigned int& height, bool useActive = false);
   // Writes the sender's newest frame into the texture `textureId` of `textureTarget`
   // (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE), rows flipped when `invert` is set, and sets
@@ -32,7 +35,8 @@ public:
   // flip as the last write) is not written again: the call writes nothing and still succeeds.
   // A frame whose size differs from the texture's is not written:
   // the call reports the new size so that the caller can reallocate. A texture id of 0
-  // only reports the size. No frame yet, or a slot the sender kept busy, writes nothing and
+  // only reports the size. A new size beyond the frame memory budget ends the connection
+  // (logged) and returns false. No frame yet, or a slot the sender kept busy, writes nothing and
   // still succeeds. False when not connected or the sender is gone. The frame buffer
   // argument is accepted for call compatibility and not used.
   bool ReceiveTexture(char* name, unsigned int& width, unsigned int& height, unsigned int textureId = 0,
@@ -54,6 +58,8 @@ public:
   spout::Connection& GetConnection() { return connection; }
 
 private:
+  // Holds budget for frames of the connected sender's size; false (logged) when they do not fit.
+  bool reserveFrames();
   // Uploads one frame into the bound texture.
   void upload(const unsigned char* pixels, unsigned int w, unsigned int h, unsigned int target);
 
@@ -73,5 +79,8 @@ private:
   std::string space;                 // space of the senders
   spout::Connection connection;      // the connected sender's segment
   Written written;                   // the frame in the texture written last
+  ofFrameMemory::Share memory;       // budget for the frame, twice
+  unsigned int reservedWidth = 0;    // frame size `memory` was taken for
+  unsigned int reservedHeight = 0;
   bool frameNew = false;             // the last receive wrote a frame
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -268,5 +269,59 @@ TEST_F(SpoutReceiverGL, ABusySlotIsAFrameToSkipNotALostSender) {
   EXPECT_TRUE(receiver.IsFrameNew());
   EXPECT_EQ(readBack(texture), first);
   munmap(shared, spout::kHeaderBytes);
+  EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(SpoutReceiverGL, ASenderTooLargeForTheFrameMemoryBudgetIsNotConnected) {
+  // A sparse segment of the largest size: free for its maker, 2 GiB for a receiver that
+  // took it (texture and copy).
+  const std::string space = uniqueSpace("glhuge");
+  spout::SegmentHeader header = spout::makeSegmentHeader(spout::kMaxDimension, spout::kMaxDimension);
+  header.magic = spout::kMagic;
+  std::strcpy(header.name, "huge");
+  header.senderPid = getpid();
+  header.aliveNs = spout::monotonicNs();
+  header.latestFrame = 1;
+  header.slotFrame[1] = 1;
+  const std::string segment = spout::segmentName(space, "huge");
+  int fd = shm_open(segment.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t(spout::segmentSpan(header))), 0);
+  ASSERT_EQ(pwrite(fd, &header, sizeof header, 0), ssize_t(sizeof header));
+  close(fd);
+
+  const std::uint64_t before = ofFrameMemory::process().used();
+  SpoutReceiver receiver(space);
+  char name[256] = "huge";
+  unsigned int width = 0, height = 0;
+  ::testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(receiver.CreateReceiver(name, width, height));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << "said once: " << logged;
+  EXPECT_NE(logged.find("'huge' 16384x16384"), std::string::npos) << logged;
+  EXPECT_FALSE(receiver.IsConnected());
+  EXPECT_EQ(ofFrameMemory::process().used(), before);
+  shm_unlink(segment.c_str());
+
+  // A sender within the budget holds its share while connected, and gives it back.
+  const std::vector<unsigned char> frame = pattern(16, 8, 1);
+  {
+    Link link("glfits", 16, 8, frame);
+    EXPECT_TRUE(link.receiver.IsConnected());
+    EXPECT_EQ(ofFrameMemory::process().used(), before + 2 * 16 * 8 * 4);
+    // Growing past the budget ends the connection, with its share.
+    ofFrameMemory::process().setBudget(before + 2 * 16 * 8 * 4);
+    const std::vector<unsigned char> larger = pattern(32, 8, 2);
+    ASSERT_TRUE(link.sender.SendImage(larger.data(), 32, 8));
+    ::testing::internal::CaptureStderr();
+    ofTexture texture;
+    texture.allocate(16, 8, GL_RGBA8);
+    EXPECT_FALSE(link.receive(texture));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(link.receiver.IsConnected());
+    EXPECT_EQ(ofFrameMemory::process().used(), before);
+    ofFrameMemory::process().setBudget(ofFrameMemory::kBudgetBytes);
+  }
+  EXPECT_EQ(ofFrameMemory::process().used(), before);
   EXPECT_NO_GL_ERROR();
 }
