@@ -5,8 +5,9 @@
 #include "ofLog.h"
 
 ofFrameMemory& ofFrameMemory::process() {
-    static ofFrameMemory budget;
-    return budget;
+    // Never destroyed: buffers that outlive the other statics still give their bytes back.
+    static ofFrameMemory* budget = new ofFrameMemory;
+    return *budget;
 }
 
 bool ofFrameMemory::reserve(std::uint64_t bytes, const char* module, const std::string& refusal) {

@@ -52,8 +52,8 @@ std::vector<unsigned char> readBack(const ofTexture& texture) {
   return ::testing::AssertionSuccess();
 }
 
-// A sender's frame is black from its creation or a size change until its first image: a pass
-// can land in that gap. Updates until the texture holds a published frame, then checks it.
+// A texture is allocated empty by a connection or a size change and filled by a later pass.
+// Updates until the texture holds a published frame, then checks it.
 ::testing::AssertionResult receivesPattern(SpoutLib::Receiver& receiver, unsigned int w, unsigned int h) {
   bool updated = true;
   waitUntil([&] {
