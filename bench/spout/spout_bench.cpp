@@ -290,7 +290,13 @@ void BM_PublishToReceivable1080p(benchmark::State& state) {
     const std::uint64_t target = sender.GetFrame() + 1;
     const auto start = clock::now();
     sender.SendImage(pixels.data(), kWidth, kHeight);
-    while (seenFrame.load() < target) {
+    // Bounded only so that a reader that never sees the frame (a fault) ends the run.
+    const auto giveUp = start + std::chrono::seconds(30);
+    while (seenFrame.load() < target && clock::now() < giveUp) {
+    }
+    if (seenFrame.load() < target) {
+      state.SkipWithError("the reader never saw the frame");
+      break;
     }
     const auto seen = clock::time_point(clock::duration(seenAt.load()));
     state.SetIterationTime(std::chrono::duration<double>(seen - start).count());
