@@ -40,6 +40,15 @@ const char* statusName(GLenum status) {
     }
 }
 
+// Bytes a texel of a colour format takes (what llvmpipe keeps in main memory).
+std::uint64_t bytesPerTexel(GLint format) {
+    switch (format) {
+    case GL_RGBA16: case GL_RGBA16F: case GL_RGB16: case GL_RGB16F: return 8;
+    case GL_RGBA32F: case GL_RGB32F: return 16;
+    default: return 4;
+    }
+}
+
 }  // namespace
 
 ofFbo::ofFbo(ofFbo&& other) noexcept { *this = std::move(other); }
@@ -52,6 +61,7 @@ ofFbo& ofFbo::operator=(ofFbo&& other) noexcept {
     context = std::exchange(other.context, nullptr);
     depthBuffer = std::exchange(other.depthBuffer, 0);
     texture = std::move(other.texture);
+    memory = std::move(other.memory);
     other.settings = Settings();
     return *this;
 }
@@ -70,6 +80,13 @@ void ofFbo::allocate(int width, int height, GLint internalformat, int numSamples
 void ofFbo::allocate(const Settings& s) {
     destroy();
     if (!kitgl::canAllocate("ofFbo", s.width, s.height)) return;
+    const std::uint64_t bytes = std::uint64_t(s.width) * std::uint64_t(s.height) *
+                                (bytesPerTexel(s.internalformat) + (s.useDepth || s.useStencil ? 4 : 0));
+    if (!memory.reset(bytes, "ofFbo",
+                      "allocate(): frame buffer " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                          " refused, left unallocated")) {
+        return;
+    }
     if (s.numSamples > 0) {
         ofLogWarning("ofFbo") << "allocate(): multisampling is not supported; using 1 sample";
     }
@@ -129,6 +146,7 @@ void ofFbo::destroy() {
     context = nullptr;
     depthBuffer = 0;
     texture.clear();
+    memory.release();
     begun = false;
 }
 

@@ -8,6 +8,7 @@
 // the texture's top row, so `draw` shows the content upright.
 #include <GL/glew.h>
 
+#include "ofFrameMemory.h"
 #include "ofTexture.h"
 
 class ofFbo {
@@ -38,8 +39,9 @@ public:
     ~ofFbo();
 
     //! Releases what it had, then allocates; the new buffer is cleared to (0, 0, 0, 0). A size
-    //! of 0 or an incomplete buffer is logged and leaves it unallocated. The frame buffer
-    //! bound before stays bound.
+    //! of 0, a buffer beyond the process's frame memory budget (ofFrameMemory) or an
+    //! incomplete buffer is logged and leaves it unallocated. The frame buffer bound before
+    //! stays bound.
     void allocate(const Settings& settings);
     void allocate(int width, int height, GLint internalformat = GL_RGBA, int numSamples = 0);
     //! Releases the GL objects (this copy's reference to the texture included). The frame
@@ -71,6 +73,7 @@ private:
     GLuint depthBuffer = 0;
     const void* context = nullptr;                     // the context fboId belongs to
     ofTexture texture;
+    ofFrameMemory::Share memory;                       // its bytes of the frame memory budget
     // What begin found, put back by end.
     bool begun = false;
     GLint savedDrawBinding = 0;

@@ -1,7 +1,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "ofFbo.h"
 #include "ofGraphics.h"
@@ -75,6 +77,38 @@ TEST_F(ofFboTest, AnEmptySizeIsLoggedAndLeavesItUnallocated) {
     EXPECT_TRUE(Target::current() == before);
     fbo.end();
     EXPECT_TRUE(Target::current() == before);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofFboTest, BuffersBeyondTheFrameMemoryBudgetAreRefusedAndGiveBackWhatTheyHeld) {
+    ofFrameMemory& budget = ofFrameMemory::process();
+    const std::uint64_t before = budget.used();
+    // A budget room for two 64x64 RGBA8 buffers beside what the process holds already.
+    budget.setBudget(before + 2 * 64 * 64 * 4);
+    std::vector<ofFbo> fbos(3);
+    fbos[0].allocate(64, 64, GL_RGBA8);
+    fbos[1].allocate(64, 64, GL_RGBA8);
+    EXPECT_TRUE(fbos[0].isAllocated() && fbos[1].isAllocated());
+    EXPECT_EQ(budget.used(), before + 2 * 64 * 64 * 4);
+    testing::internal::CaptureStderr();
+    fbos[2].allocate(64, 64, GL_RGBA8);
+    fbos[2].allocate(8, 8, GL_RGBA8);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fbos[2].isAllocated()) << "beyond the budget";
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << "said once: " << logged;
+    EXPECT_EQ(budget.used(), before + 2 * 64 * 64 * 4);
+
+    // Reallocating at another size, moving and destroying keep the account right.
+    fbos[1].allocate(32, 64, GL_RGBA8);
+    EXPECT_EQ(budget.used(), before + (64 + 32) * 64 * 4);
+    fbos[2].allocate(32, 64, GL_RGBA8);
+    EXPECT_TRUE(fbos[2].isAllocated()) << "the freed half fits";
+    ofFbo moved = std::move(fbos[2]);
+    EXPECT_EQ(budget.used(), before + 2 * 64 * 64 * 4);
+    fbos.clear();
+    moved.destroy();
+    EXPECT_EQ(budget.used(), before);
+    budget.setBudget(ofFrameMemory::kBudgetBytes);
     EXPECT_NO_GL_ERROR();
 }
 

@@ -1,0 +1,68 @@
+// The frame memory budget: reservations within it, refusals beyond it, one log line a run.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <utility>
+
+#include "ofFrameMemory.h"
+
+namespace {
+
+// Lines of the captured standard error output.
+int lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+}  // namespace
+
+TEST(ofFrameMemory, RefusesWhatPassesTheBudgetAndLogsARunOfRefusalsOnce) {
+    ofFrameMemory budget(1000);
+    ofFrameMemory::Share a, b;
+    EXPECT_TRUE(a.reset(600, "test", "a", budget));
+    EXPECT_TRUE(b.reset(400, "test", "b", budget)) << "exactly the budget fits";
+    EXPECT_EQ(budget.used(), 1000u);
+
+    testing::internal::CaptureStderr();
+    ofFrameMemory::Share c;
+    EXPECT_FALSE(c.reset(1, "test", "frame buffer refused", budget));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(c.reset(1, "test", "frame buffer refused", budget));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(logged), 1) << logged;
+    EXPECT_NE(logged.find("frame buffer refused"), std::string::npos);
+    EXPECT_EQ(c.bytes(), 0u);
+    EXPECT_EQ(budget.used(), 1000u) << "a refusal takes nothing";
+
+    // Sizes that would wrap a sum are refused too.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(budget.reserve(~std::uint64_t(0), "test", "huge"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "still the same run";
+
+    // Released bytes can be had again, and a success ends the run of refusals.
+    b.release();
+    EXPECT_EQ(budget.used(), 600u);
+    EXPECT_TRUE(c.reset(400, "test", "c", budget));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(budget.reserve(1, "test", "again"));
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 1);
+
+    // A share gives back what it held when it takes a new size, moves or ends.
+    EXPECT_TRUE(a.reset(100, "test", "a", budget));
+    EXPECT_EQ(budget.used(), 500u);
+    {
+        ofFrameMemory::Share moved = std::move(a);
+        EXPECT_EQ(moved.bytes(), 100u);
+        EXPECT_EQ(a.bytes(), 0u);
+        EXPECT_EQ(budget.used(), 500u);
+    }
+    EXPECT_EQ(budget.used(), 400u);
+    c.release();
+    EXPECT_EQ(budget.used(), 0u);
+}
+
+TEST(ofFrameMemory, TheProcessBudgetIsTheStatedOne) {
+    EXPECT_EQ(ofFrameMemory::process().budget(), ofFrameMemory::kBudgetBytes);
+    EXPECT_EQ(&ofFrameMemory::process(), &ofFrameMemory::process());
+}
