@@ -16,6 +16,7 @@
 // A corner put back on its own point (overlap sync, resize) marks no homography, so freely moved
 // points stay in rearranged mode until a corner really moves. Handles made while the quad has
 // no size are put on their points at its first resize to a real size.
+#include <cstdint>
 #include <vector>
 
 #include "ofEvent.h"
@@ -103,6 +104,9 @@ public:
 
     //! Rebuilds the mesh from the grid and the subdivision (see qzHomoUIMesh.cpp).
     void buildMesh();
+    //! Moves whenever the warped picture may have changed: a new seamless pass or buffer, a
+    //! rebuilt mesh. Handles, outlines and texture visibility are not counted.
+    std::uint64_t getPictureVersion() const { return seamless.getOutputVersion() + meshVersion; }
     //! A pixel of the quad as a normalised input-texture position, through the homography.
     ofVec2f mapToTexture(ofVec2f point) const;
     //! Even-odd crossing test of p against the quadrilateral q0 q1 q2 q3.
@@ -166,6 +170,7 @@ private:
     std::vector<unsigned int> meshIndices;  // three per triangle
     std::vector<ofVec2f> meshTexCoords;     // per vertex, normalised source coordinates
     std::vector<ofVec2f> meshVertices;      // per vertex, normalised over the quad
+    std::uint64_t meshVersion = 0;          // counts buildMesh calls
     std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
     int handleEventDepth = 0;               // handle events being handled right now
 };

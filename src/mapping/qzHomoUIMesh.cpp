@@ -66,6 +66,7 @@ struct MeshPlan {
 // --- buildMesh ---
 
 void qzHomoUI::buildMesh() {
+    ++meshVersion;
     meshIndices.clear();
     meshTexCoords.clear();
     meshVertices.clear();
