@@ -122,10 +122,11 @@ int main(int argc, char** argv) {
   SpoutSender sender(options.space);
   if (!sender.CreateSender(options.name.c_str(), options.width, options.height)) {
     std::fprintf(stderr, "qz_spout_sender: cannot publish '%s' (name taken, or no shared memory)\n",
-                 options.name.c_str());
+                 spout::printableName(options.name).c_str());
     return 1;
   }
-  std::printf("qz_spout_sender: publishing '%s' %ux%u at %g fps\n", sender.GetName().c_str(), options.width,
+  std::printf("qz_spout_sender: publishing '%s' %ux%u at %g fps\n", spout::printableName(sender.GetName()).c_str(),
+              options.width,
               options.height, options.fps);
   std::fflush(stdout);
 

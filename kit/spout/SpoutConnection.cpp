@@ -4,20 +4,39 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace spout {
 
 namespace {
 
-// A reader gives up on a frame after this many overwritten copies.
+// A reader skips a frame after this many tries that found its slot busy or overwritten.
 constexpr int kReadTries = 16;
+
+// Reads exactly `bytes` at `offset`; false when the file ends first or the read fails.
+bool preadAll(int fd, void* out, std::uint64_t bytes, std::uint64_t offset) {
+  auto* to = static_cast<unsigned char*>(out);
+  while (bytes > 0) {
+    const ssize_t got = pread(fd, to, bytes, off_t(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    to += got;
+    bytes -= std::uint64_t(got);
+    offset += std::uint64_t(got);
+  }
+  return true;
+}
+
+// Offset of a field of the header from the start of the segment.
+std::uint64_t offsetIn(const SegmentHeader& header, const void* field) {
+  return std::uint64_t(static_cast<const unsigned char*>(field) - reinterpret_cast<const unsigned char*>(&header));
+}
 
 }  // namespace
 
@@ -36,33 +55,39 @@ SegmentFault readSegmentHeader(int fd, SegmentHeader& out, std::uint64_t* segmen
   return checkSegmentHeader(out, bytes);
 }
 
-bool senderLive(const SegmentHeader& shared, unsigned int staleAfterMs) {
+bool senderLive(const SegmentHeader& shared, unsigned int staleAfterMs, std::uint64_t now) {
   if (loadShared(shared.state) != kStateLive) return false;
   std::uint64_t alive = loadShared(shared.aliveNs);
-  std::uint64_t now = monotonicNs();
   if (now > alive && now - alive > std::uint64_t(staleAfterMs) * 1000000ull) return false;
   // kill(0 or negative) would address process groups: such a pid is no sender.
   if (shared.senderPid <= 0) return false;
   return kill(shared.senderPid, 0) == 0 || errno != ESRCH;
 }
 
+bool readListedSender(const std::string& space, const char* entry, unsigned int staleAfterMs, std::uint64_t now,
+                      SenderInfo& out) {
+  const std::string prefix = segmentPrefix(space);
+  if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
+  const std::string segment = std::string("/") + entry;
+  int fd = openSegmentForReading(segment);
+  if (fd < 0) return false;
+  SegmentHeader header{};
+  // A segment counts only under the file name its own sender name maps to.
+  const bool live = readSegmentHeader(fd, header) == SegmentFault::None && segmentName(space, header.name) == segment &&
+                    senderLive(header, staleAfterMs, now);
+  ::close(fd);
+  if (live) out = {header.name, header.width, header.height, header.startedNs};
+  return live;
+}
+
 std::vector<SenderInfo> listSenders(const std::string& space, unsigned int staleAfterMs) {
   std::vector<SenderInfo> senders;
-  const std::string prefix = segmentPrefix(space);
   DIR* dir = opendir(segmentPath("").c_str());
   if (!dir) return senders;
-  while (dirent* entry = readdir(dir)) {
-    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    const std::string segment = std::string("/") + entry->d_name;
-    int fd = openSegmentForReading(segment);
-    if (fd < 0) continue;
-    SegmentHeader header{};
-    // A segment counts only under the file name its own sender name maps to.
-    if (readSegmentHeader(fd, header) == SegmentFault::None && segmentName(space, header.name) == segment &&
-        senderLive(header, staleAfterMs))
-      senders.push_back({header.name, header.width, header.height, header.startedNs});
-    ::close(fd);
-  }
+  const std::uint64_t now = monotonicNs();
+  SenderInfo sender;
+  while (dirent* entry = readdir(dir))
+    if (readListedSender(space, entry->d_name, staleAfterMs, now, sender)) senders.push_back(sender);
   closedir(dir);
   std::sort(senders.begin(), senders.end(),
             [](const SenderInfo& a, const SenderInfo& b) { return a.startedNs < b.startedNs; });
@@ -71,17 +96,54 @@ std::vector<SenderInfo> listSenders(const std::string& space, unsigned int stale
 
 Connection::Connection(std::string space) : space(std::move(space)) {}
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+  close();
+  if (lookDir) closedir(static_cast<DIR*>(lookDir));
+}
 
 bool Connection::open(const std::string& requested) {
   close();
   if (!requested.empty()) return openExact(cutName(requested));
-  std::vector<SenderInfo> senders = listSenders(space, staleAfterMs);
-  if (senders.empty()) {
+  const std::uint64_t now = clock ? clock() : monotonicNs();
+  if (looked && now - lastLookNs < std::uint64_t(kLookIntervalMs) * 1000000ull) {
     openFault = OpenFault::NoSender;
     return false;
   }
-  return openExact(senders.back().name);
+  looked = true;
+  lastLookNs = now;
+  const std::string newest = lookForNewest(now);
+  if (newest.empty()) {
+    openFault = OpenFault::NoSender;
+    return false;
+  }
+  return openExact(newest);
+}
+
+std::string Connection::lookForNewest(std::uint64_t now) {
+  ++stats.looks;
+  stats.lastEntries = 0;
+  if (!lookDir) {
+    lookDir = opendir(segmentPath("").c_str());
+    lookBest = SenderInfo();
+    if (!lookDir) return std::string();
+  }
+  DIR* dir = static_cast<DIR*>(lookDir);
+  SenderInfo sender;
+  while (stats.lastEntries < kEntriesPerLook) {
+    dirent* entry = readdir(dir);
+    if (!entry) {
+      // The pass is complete: its newest sender is the answer, and the next look starts afresh.
+      closedir(dir);
+      lookDir = nullptr;
+      return lookBest.name;
+    }
+    ++stats.lastEntries;
+    ++stats.entries;
+    if (readListedSender(space, entry->d_name, staleAfterMs, now, sender) &&
+        (lookBest.name.empty() || sender.startedNs >= lookBest.startedNs))
+      lookBest = sender;
+  }
+  return std::string();
 }
 
 bool Connection::openExact(const std::string& cut) {
@@ -99,51 +161,53 @@ bool Connection::openExact(const std::string& cut) {
     ::close(segmentFd);
     return false;
   }
-  const std::uint64_t span = segmentSpan(copy);
-  void* view = mmap(nullptr, span, PROT_READ, MAP_SHARED, segmentFd, 0);
   struct stat st {};
-  if (view == MAP_FAILED || fstat(segmentFd, &st) != 0) {
-    if (view != MAP_FAILED) munmap(view, span);
+  if (fstat(segmentFd, &st) != 0) {
     openFault = OpenFault::System;
     ::close(segmentFd);
     return false;
   }
-  if (!senderLive(*static_cast<const SegmentHeader*>(view), staleAfterMs)) {
-    munmap(view, span);
+  if (!senderLive(copy, staleAfterMs, clock ? clock() : monotonicNs())) {
     openFault = OpenFault::Gone;
     ::close(segmentFd);
     return false;
   }
   header = copy;
-  shared = static_cast<const SegmentHeader*>(view);
-  base = static_cast<const unsigned char*>(view);
-  mapped = span;
+  span = segmentSpan(copy);
   inode = st.st_ino;
   fd = segmentFd;
   senderName = cut;
   segmentFile = segmentPath(segment);
+  ++opened;
   openFault = OpenFault::None;
   return true;
 }
 
 void Connection::close() {
-  if (base) munmap(const_cast<unsigned char*>(base), mapped);
   if (fd >= 0) ::close(fd);
-  base = nullptr;
-  shared = nullptr;
-  mapped = 0;
   fd = -1;
+  span = 0;
 }
 
-bool Connection::live() const { return senderLive(*shared, staleAfterMs); }
+bool Connection::readAt(void* out, std::uint64_t bytes, std::uint64_t offset) const {
+  return fd >= 0 && preadAll(fd, out, bytes, offset);
+}
+
+bool Connection::readField(const std::uint64_t& field, std::uint64_t& out) const {
+  return readAt(&out, sizeof out, offsetIn(header, &field));
+}
+
+bool Connection::readLive(SegmentHeader& out) const {
+  out = header;
+  const std::uint64_t from = offsetof(SegmentHeader, state);
+  return readAt(reinterpret_cast<unsigned char*>(&out) + from, sizeof(SegmentHeader) - from, from);
+}
 
 bool Connection::refresh() {
   if (!isOpen()) return false;
-  // A segment cut shorter than our mapping would fault on the next read. (Only the same user
-  // can cut it, and one who does so between this check and the read still can: a crash of
-  // the reader, never a read out of bounds.)
+  // A segment cut shorter than its slots has lost its sender; reads of it come back short.
   struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_size < 0 || std::uint64_t(st.st_size) < mapped) {
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || std::uint64_t(st.st_size) < span) {
     close();
     return false;
   }
@@ -153,13 +217,18 @@ bool Connection::refresh() {
     close();
     return false;
   }
+  SegmentHeader live{};
+  if (!readLive(live)) {
+    close();
+    return false;
+  }
   // A size change puts a new segment under the name and marks this one replaced.
-  if (named.st_ino != inode || loadShared(shared->state) == kStateReplaced) {
+  if (named.st_ino != inode || loadShared(live.state) == kStateReplaced) {
     const std::string followed = senderName;
     close();
     return openExact(followed);
   }
-  if (!live()) {
+  if (!senderLive(live, staleAfterMs, clock ? clock() : monotonicNs())) {
     close();
     return false;
   }
@@ -168,25 +237,46 @@ bool Connection::refresh() {
 
 bool Connection::read(const FrameUse& use, std::uint64_t* frameNumber) {
   if (!isOpen()) return false;
+  const std::uint64_t bytes = frameBytes(header.width, header.height);
+  // A short read: the segment was cut under us, so its sender is gone.
+  const auto gone = [this] {
+    close();
+    return false;
+  };
   for (int attempt = 0; attempt < kReadTries; ++attempt) {
-    const std::uint64_t latest = loadShared(shared->latestFrame);
+    std::uint64_t latest = 0, before = 0, number = 0, after = 0;
+    if (!readField(header.latestFrame, latest)) return gone();
+    if (latest == 0) return false;  // nothing published yet
     const std::uint32_t slot = std::uint32_t(latest % kSlotCount);
-    const std::uint64_t before = loadShared(shared->slotSequence[slot]);
+    if (!readField(header.slotSequence[slot], before)) return gone();
     if (before & 1) {
       sched_yield();
       continue;
     }
-    const std::uint64_t number = loadShared(shared->slotFrame[slot]);
-    use(base + header.slotOffset + slot * header.slotStride, header.width, header.height);
     __atomic_thread_fence(__ATOMIC_ACQUIRE);
-    if (__atomic_load_n(&shared->slotSequence[slot], __ATOMIC_RELAXED) == before) {
+    if (!readField(header.slotFrame[slot], number)) return gone();
+    frame.resize(bytes);
+    const std::uint64_t at = header.slotOffset + slot * header.slotStride;
+    const std::uint64_t half = midCopy ? bytes / 2 : bytes;
+    if (!readAt(frame.data(), half, at)) return gone();
+    if (midCopy) {
+      midCopy();
+      if (!readAt(frame.data() + half, bytes - half, at + half)) return gone();
+    }
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    if (!readField(header.slotSequence[slot], after)) return gone();
+    if (after == before) {
+      use(frame.data(), header.width, header.height);
       if (frameNumber) *frameNumber = number;
       return true;
     }
   }
-  return false;
+  return false;  // the slot stayed busy: this frame is skipped
 }
 
-std::uint64_t Connection::latestFrame() const { return isOpen() ? loadShared(shared->latestFrame) : 0; }
+std::uint64_t Connection::latestFrame() const {
+  std::uint64_t latest = 0;
+  return readField(header.latestFrame, latest) ? latest : 0;
+}
 
 }  // namespace spout

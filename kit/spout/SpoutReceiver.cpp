@@ -32,6 +32,17 @@ struct UnpackScope {
   }
 };
 
+// Turns the rows of a frame upside down in place.
+void flipRows(unsigned char* pixels, unsigned int w, unsigned int h) {
+  const std::size_t row = std::size_t(w) * 4;
+  std::vector<unsigned char> spare(row);
+  for (unsigned int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(spare.data(), pixels + row * top, row);
+    std::memcpy(pixels + row * top, pixels + row * bottom, row);
+    std::memcpy(pixels + row * bottom, spare.data(), row);
+  }
+}
+
 }  // namespace
 
 SpoutReceiver::SpoutReceiver() : SpoutReceiver(spout::kDefaultSpace) {}
@@ -42,7 +53,14 @@ SpoutReceiver::~SpoutReceiver() { ReleaseReceiver(); }
 
 bool SpoutReceiver::CreateReceiver(char* name, unsigned int& width, unsigned int& height, bool useActive) {
   const std::string requested = (useActive || !name) ? std::string() : std::string(name);
+  written = Written();
+  frameNew = false;
   if (!connection.open(requested)) return false;
+  // A sender that has published nothing yet has no frame to show: not connected until it has.
+  if (connection.latestFrame() == 0) {
+    connection.close();
+    return false;
+  }
   if (name) {
     const std::string& connected = connection.name();
     std::memcpy(name, connected.c_str(), connected.size() + 1);  // at most 255 bytes and the NUL
@@ -54,6 +72,7 @@ bool SpoutReceiver::CreateReceiver(char* name, unsigned int& width, unsigned int
 
 bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& height, unsigned int textureId,
                                    unsigned int textureTarget, bool invert, unsigned int) {
+  frameNew = false;
   if (!connection.refresh()) return false;
   width = connection.width();
   height = connection.height();
@@ -69,40 +88,46 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
   GLint textureWidth = 0, textureHeight = 0;
   glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_WIDTH, &textureWidth);
   glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_HEIGHT, &textureHeight);
-  bool received = true;
-  if (GLint(width) == textureWidth && GLint(height) == textureHeight) {
+  bool connected = true;
+  Written next{connection.serial(), connection.latestFrame(), textureId, textureTarget, invert};
+  // The texture already holds the newest frame: nothing to write.
+  const bool unchanged = next == written;
+  if (!unchanged && GLint(width) == textureWidth && GLint(height) == textureHeight) {
     UnpackScope unpack;
-    if (invert) {
-      // Flip into private memory first, so a retried read never uploads twice.
-      received = connection.read([&](const unsigned char* pixels, unsigned int w, unsigned int h) {
-        const std::size_t row = std::size_t(w) * 4;
-        flipped.resize(row * h);
-        for (unsigned int y = 0; y < h; ++y) std::memcpy(&flipped[row * (h - 1 - y)], pixels + row * y, row);
-      });
-      if (received) upload(flipped.data(), width, height, textureTarget);
-    } else {
-      // Straight from the shared slot: the read retries the upload if the slot was overwritten.
-      received = connection.read([&](const unsigned char* pixels, unsigned int w, unsigned int h) {
-        upload(pixels, w, h, textureTarget);
-      });
+    // The frame comes as a private copy, checked untorn before it is handed over.
+    const bool got = connection.read(
+        [&](unsigned char* pixels, unsigned int w, unsigned int h) {
+          if (invert) flipRows(pixels, w, h);
+          upload(pixels, w, h, textureTarget);
+        },
+        &next.frame);
+    if (got) {
+      written = next;
+      frameNew = true;
     }
+    // No frame yet, or a slot that stayed busy, is a frame to skip; a closed connection is a lost sender.
+    connected = got || connection.isOpen();
   }
   glBindTexture(textureTarget, GLuint(previous));
-  return received;
+  return connected;
 }
 
 void SpoutReceiver::upload(const unsigned char* pixels, unsigned int w, unsigned int h, unsigned int target) {
   glTexSubImage2D(target, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
-void SpoutReceiver::ReleaseReceiver() { connection.close(); }
+void SpoutReceiver::ReleaseReceiver() {
+  connection.close();
+  written = Written();
+  frameNew = false;
+}
 
 bool SpoutReceiver::SelectSenderPanel(const char* message) {
   if (message && *message) std::printf("%s\n", message);
   std::vector<spout::SenderInfo> senders = GetSenderList();
   std::printf("Spout senders (%zu):\n", senders.size());
   for (const spout::SenderInfo& sender : senders)
-    std::printf("  '%s' %ux%u\n", sender.name.c_str(), sender.width, sender.height);
+    std::printf("  '%s' %ux%u\n", spout::printableName(sender.name).c_str(), sender.width, sender.height);
   std::fflush(stdout);
   return true;
 }

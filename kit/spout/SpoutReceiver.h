@@ -2,6 +2,7 @@
 // Receives the frames of a sender in another process (see SpoutSender.h) into a GL texture.
 // All calls run on the thread whose GL context owns the texture.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,19 @@ public:
 
   // Connects to the sender named in `name` (a buffer of 256 bytes, the name cut to 255
   // bytes); an empty name, or `useActive`, takes the most recently started live sender and
-  // writes its name into the buffer. Sets the sender's frame size. False when there is no
-  // such live sender or its segment is refused.
+  // writes its name into the buffer (an empty name looks at most a few times a second).
+  // Sets the sender's frame size. False when there is no such live sender, it has published
+  // no frame yet, or its segment is refused.
   bool CreateReceiver(char* name, unsigned int& width, unsigned int& height, bool useActive = false);
   // Writes the sender's newest frame into the texture `textureId` of `textureTarget`
   // (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE), rows flipped when `invert` is set, and sets
-  // the sender's current size. A frame whose size differs from the texture's is not written:
+  // the sender's current size. The frame is copied out of the sender's memory and checked
+  // untorn before the upload. A frame the texture already holds (same frame, texture and
+  // flip as the last write) is not written again: the call writes nothing and still succeeds.
+  // A frame whose size differs from the texture's is not written:
   // the call reports the new size so that the caller can reallocate. A texture id of 0
-  // only reports the size. False when not connected or the sender is gone. The frame buffer
+  // only reports the size. No frame yet, or a slot the sender kept busy, writes nothing and
+  // still succeeds. False when not connected or the sender is gone. The frame buffer
   // argument is accepted for call compatibility and not used.
   bool ReceiveTexture(char* name, unsigned int& width, unsigned int& height, unsigned int textureId = 0,
                       unsigned int textureTarget = 0, bool invert = false, unsigned int hostFbo = 0);
@@ -41,6 +47,9 @@ public:
   std::vector<spout::SenderInfo> GetSenderList() const;
   // True while connected.
   bool IsConnected() const { return connection.isOpen(); }
+  // True when the last ReceiveTexture wrote a frame into the texture: a newer frame, or the
+  // newest one into another texture or with another flip. False when it wrote nothing.
+  bool IsFrameNew() const { return frameNew; }
   // The underlying connection (diagnostics, stale limit).
   spout::Connection& GetConnection() { return connection; }
 
@@ -48,7 +57,21 @@ private:
   // Uploads one frame into the bound texture.
   void upload(const unsigned char* pixels, unsigned int w, unsigned int h, unsigned int target);
 
+  // What the last write put where, so that an unchanged frame is not uploaded again.
+  struct Written {
+    std::uint64_t serial = 0;        // connection serial the frame number belongs to
+    std::uint64_t frame = 0;         // frame number, 0 for none
+    unsigned int texture = 0;
+    unsigned int target = 0;
+    bool invert = false;
+    bool operator==(const Written& o) const {
+      return serial == o.serial && frame == o.frame && texture == o.texture && target == o.target &&
+             invert == o.invert;
+    }
+  };
+
   std::string space;                 // space of the senders
   spout::Connection connection;      // the connected sender's segment
-  std::vector<unsigned char> flipped;  // staging rows for an inverted frame
+  Written written;                   // the frame in the texture written last
+  bool frameNew = false;             // the last receive wrote a frame
 };

@@ -89,8 +89,12 @@ std::uint64_t slotStrideFor(std::uint32_t width, std::uint32_t height);
 // Bytes the slots of a validated header reach, from the segment start.
 std::uint64_t segmentSpan(const SegmentHeader& header);
 
-// The first kMaxNameBytes bytes of a sender name.
+// A sender name cut to at most kMaxNameBytes bytes, never inside a UTF-8 character (the
+// cut backs off over at most three continuation bytes).
 std::string cutName(const std::string& name);
+// A sender name fit for a terminal: control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 become \xHH; everything else is kept.
+std::string printableName(const std::string& name);
 // The POSIX shared-memory name ("/qzspout.<space>.<name>") for a sender name in a space.
 // Both parts are escaped so the result holds no '/', no '.' of theirs and stays within
 // the system's name limit; a long part is shortened and given a hash.

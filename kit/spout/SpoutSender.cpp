@@ -110,12 +110,15 @@ bool SpoutSender::openSegment(unsigned int w, unsigned int h, const unsigned cha
   header.startedNs = base ? headerOf(base).startedNs : monotonicNs();
   header.instance = instance;
   std::memcpy(header.name, name.data(), name.size());
-  // Frame 1 is the given pixels or the black of the fresh memory.
-  const std::uint64_t first = frame + 1;
-  const std::uint32_t slot = std::uint32_t(first % kSlotCount);
-  if (pixels) std::memcpy(bytesOut + kHeaderBytes + slot * stride, pixels, frameBytes(w, h));
-  header.slotFrame[slot] = first;
-  header.latestFrame = first;
+  // The given pixels are the segment's first frame; without them it holds no frame, and
+  // readers get none, until the next SendImage.
+  if (pixels) {
+    const std::uint64_t first = frame + 1;
+    const std::uint32_t slot = std::uint32_t(first % kSlotCount);
+    std::memcpy(bytesOut + kHeaderBytes + slot * stride, pixels, frameBytes(w, h));
+    header.slotFrame[slot] = first;
+    header.latestFrame = first;
+  }
   header.aliveNs = monotonicNs();
   storeShared(header.magic, kMagic);
 
@@ -147,7 +150,7 @@ bool SpoutSender::openSegment(unsigned int w, unsigned int h, const unsigned cha
   fd = newFd;
   width = w;
   height = h;
-  frame = first;
+  if (pixels) frame += 1;
   return true;
 }
 

@@ -16,7 +16,7 @@ public:
   SpoutSender(const SpoutSender&) = delete;
   SpoutSender& operator=(const SpoutSender&) = delete;
 
-  // Starts publishing under `name` (cut to 255 bytes) at the given size, showing a black
+  // Starts publishing under `name` (cut to 255 bytes) at the given size; readers get no
   // frame until the first SendImage. False for an empty name, a size outside 1..16384, a
   // name that a live sender of this space already holds, or a system error.
   bool CreateSender(const char* name, unsigned int width, unsigned int height);
@@ -24,7 +24,7 @@ public:
   // current one moves the sender to a segment of the new size first. False when not
   // created, for a size out of range, or when the new segment cannot be made.
   bool SendImage(const unsigned char* pixels, unsigned int width, unsigned int height);
-  // Moves the sender to a new size; its frame is black until the next SendImage.
+  // Moves the sender to a new size; readers get no frame until the next SendImage.
   bool UpdateSender(unsigned int width, unsigned int height);
   // Renews the liveness stamp without a new frame (for senders slower than a few frames a second).
   void KeepAlive();
@@ -38,13 +38,13 @@ public:
   // Current frame width and height.
   unsigned int GetWidth() const { return width; }
   unsigned int GetHeight() const { return height; }
-  // Number of the newest published frame (the black start frame is 1).
+  // Number of the newest published frame (the first is 1; 0 before it).
   std::uint64_t GetFrame() const { return frame; }
   // Shared-memory name of the current segment (for diagnostics and tests).
   std::string GetSegmentName() const;
 
 private:
-  // Creates and maps a segment of the given size, with `pixels` (or black) as frame 1.
+  // Creates and maps a segment of the given size, with `pixels` (when given) as its first frame.
   bool openSegment(unsigned int w, unsigned int h, const unsigned char* pixels);
   // Unmaps the current segment after marking it with `state`; unlinks it when closing.
   void closeSegment(std::uint32_t state);

@@ -8,16 +8,19 @@ namespace SpoutLib {
 Receiver::Receiver(const std::string& name, int internalFormat)
     : moduleName("SpoutLib::Receiver"), connected(false), senderName{}, spoutReceiver(), width(0), height(0),
       glInternalFormat(internalFormat), texture() {
-  // The buffer holds 255 bytes and the terminator; a longer name keeps its first 255 bytes.
-  const std::size_t length = name.size() < sizeof senderName - 1 ? name.size() : sizeof senderName - 1;
-  std::memcpy(senderName, name.data(), length);
-  senderName[length] = '\0';
+  // The buffer holds 255 bytes and the terminator; a longer name is cut to at most 255 bytes
+  // at a character boundary, so that a saved name stays valid UTF-8.
+  const std::string cut = spout::cutName(name);
+  std::memcpy(senderName, cut.data(), cut.size());
+  senderName[cut.size()] = '\0';
 }
 
 bool Receiver::update(bool invert) {
   if (!connected) {
     if (!spoutReceiver.CreateReceiver(senderName, width, height, false)) return false;
-    std::printf("[%s] '%s' is created %ux%u\n", moduleName.c_str(), senderName, width, height);
+    // Names come from other programs: control bytes are printed escaped.
+    std::printf("[%s] '%s' is created %ux%u\n", moduleName.c_str(), spout::printableName(senderName).c_str(), width,
+                height);
     std::fflush(stdout);
     texture.allocate(int(width), int(height), glInternalFormat);
     connected = true;

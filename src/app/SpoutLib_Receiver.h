@@ -12,18 +12,23 @@ namespace SpoutLib {
 
 class Receiver {
 public:
-  // A receiver for `name`, not yet connected; names longer than 255 bytes are cut to their
-  // first 255 bytes. `glInternalFormat` is the format `texture` is allocated with.
+  // A receiver for `name`, not yet connected; names longer than 255 bytes are cut to at most
+  // 255 bytes, never inside a UTF-8 character. `glInternalFormat` is the format `texture` is
+  // allocated with.
   Receiver(const std::string& name, int glInternalFormat);
   Receiver(const Receiver&) = delete;
   Receiver& operator=(const Receiver&) = delete;
 
-  // One step: connects when disconnected (prints one line, allocates `texture`, no frame
-  // yet) or receives the newest frame, flipped when `invert` is set. True when this call
+  // One step: connects when disconnected (prints one line, the name's control bytes
+  // escaped; allocates `texture`, no frame yet) or receives the newest frame, flipped when `invert` is set. True when this call
   // connected or received; a failed receive clears `texture` and disconnects.
   bool update(bool invert);
   // The current content of `senderName`.
   std::string getName() const;
+  // True when the last `update` wrote a new frame into `texture`. False after a connecting
+  // call, a failed one, or one that found the sender's newest frame already in `texture`
+  // (nothing is written then). A new GL texture (connection, size change) shows in its id.
+  bool isFrameNew() const { return connected && spoutReceiver.IsFrameNew(); }
 
   std::string moduleName;        // printed in brackets at the head of the connect line
   bool connected;                // from a successful connect until the next failed receive

@@ -8,6 +8,7 @@
 
 #include "SenderProcess.h"
 #include "SpoutLib_Receiver.h"
+#include "SpoutSender.h"
 #include "SpoutTestPattern.h"
 #include "ofImage.h"
 #include "qzGLTest.h"
@@ -179,4 +180,60 @@ TEST_F(SpoutLibReceiver, LongNameIsCutTo255BytesAndStillConnects) {
   ASSERT_GT(updateUntilTrue(receiver), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), connectLine(cut, 8, 8));
   EXPECT_EQ(receiver.getName(), cut);
+}
+
+TEST_F(SpoutLibReceiver, SaysWhetherAPassBroughtANewFrameAndWritesNoFrameTwice) {
+  const std::string name = uniqueName("fresh");
+  constexpr unsigned int w = 6, h = 4;
+  SpoutSender sender;  // the receiver's own (default) space, under a name of this process
+  ASSERT_TRUE(sender.CreateSender(name.c_str(), w, h));
+  std::vector<unsigned char> frame(std::size_t(w) * h * 4);
+  spout::fillTestPattern(frame.data(), w, h, 3);
+  ASSERT_TRUE(sender.SendImage(frame.data(), w, h));
+
+  SpoutLib::Receiver receiver(name, GL_RGBA8);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(receiver.update(false));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(receiver.isFrameNew()) << "the connecting pass writes no frame";
+  ASSERT_TRUE(receiver.update(false));
+  EXPECT_TRUE(receiver.isFrameNew());
+  EXPECT_EQ(readBack(receiver.texture), frame);
+
+  const ofTextureData& data = receiver.texture.getTextureData();
+  const std::vector<unsigned char> marker(frame.size(), 0x33);
+  glBindTexture(data.textureTarget, data.textureID);
+  glTexSubImage2D(data.textureTarget, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, marker.data());
+  glBindTexture(data.textureTarget, 0);
+  EXPECT_TRUE(receiver.update(false)) << "no new frame is still a received pass";
+  EXPECT_FALSE(receiver.isFrameNew());
+  EXPECT_EQ(readBack(receiver.texture), marker) << "the frame already there is not written again";
+
+  spout::fillTestPattern(frame.data(), w, h, 4);
+  ASSERT_TRUE(sender.SendImage(frame.data(), w, h));
+  EXPECT_TRUE(receiver.update(false));
+  EXPECT_TRUE(receiver.isFrameNew());
+  EXPECT_EQ(readBack(receiver.texture), frame);
+
+  sender.ReleaseSender();
+  EXPECT_FALSE(receiver.update(false));
+  EXPECT_FALSE(receiver.isFrameNew());
+  EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(SpoutLibReceiver, PrintsTheNameEscapedAndCutsItOnACharacterBoundary) {
+  // The cut keeps the name valid UTF-8, so that S writes what L reads back.
+  const std::string wide = std::string(254, 'w') + "\xC3\xA9";
+  EXPECT_EQ(SpoutLib::Receiver(wide, GL_RGBA8).getName(), std::string(254, 'w'));
+
+  const std::string name = uniqueName("esc") + "\x1B[2J\x07";
+  SpoutSender sender;
+  ASSERT_TRUE(sender.CreateSender(name.c_str(), 4, 4));
+  std::vector<unsigned char> frame(4 * 4 * 4, 200);
+  ASSERT_TRUE(sender.SendImage(frame.data(), 4, 4));
+  SpoutLib::Receiver receiver(name, GL_RGBA8);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(receiver.update(false));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), connectLine(uniqueName("esc") + "\\x1B[2J\\x07", 4, 4));
+  EXPECT_EQ(receiver.getName(), name) << "only the printing is escaped";
 }

@@ -23,8 +23,9 @@ inline std::string uniqueSpace(const char* tag) {
   return std::string(tag) + std::to_string(getpid()) + "x" + std::to_string(++counter);
 }
 
-// Polls `done` every few milliseconds until it holds or `seconds` pass.
-inline bool waitUntil(const std::function<bool()>& done, double seconds = 10.0) {
+// Polls `done` every few milliseconds until it holds or `seconds` pass: a bound that only a
+// real fault reaches, also on a loaded machine.
+inline bool waitUntil(const std::function<bool()>& done, double seconds = 60.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
@@ -66,7 +67,7 @@ public:
     return status;
   }
   // Waits for the tool to end by itself; the raw wait status, or -1 after `seconds`.
-  int wait(double seconds = 10.0) {
+  int wait(double seconds = 60.0) {
     int status = -1;
     bool ended = waitUntil([&] { return pid > 0 && waitpid(pid, &status, WNOHANG) == pid; }, seconds);
     if (!ended) return -1;

@@ -1,5 +1,9 @@
 // The GL receiver: frames uploaded into real textures and read back.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,6 +40,26 @@ std::vector<unsigned char> readBack(const ofTexture& texture) {
   if (!texture.readToPixels(pixels)) return {};
   return std::vector<unsigned char>(pixels.getData(), pixels.getData() + pixels.size());
 }
+
+// A sender of its own space that has published `frame` under "link", and a receiver
+// connected to it.
+struct Link {
+  std::string space;
+  SpoutSender sender;
+  SpoutReceiver receiver;
+  char name[256] = "link";
+  unsigned int width = 0, height = 0;
+
+  Link(const char* tag, unsigned int w, unsigned int h, const std::vector<unsigned char>& frame)
+      : space(uniqueSpace(tag)), sender(space), receiver(space) {
+    EXPECT_TRUE(sender.CreateSender(name, w, h) && sender.SendImage(frame.data(), w, h) &&
+                receiver.CreateReceiver(name, width, height));
+  }
+  bool receive(const ofTexture& into, bool invert = false) {
+    return receiver.ReceiveTexture(name, width, height, into.getTextureData().textureID,
+                                   into.getTextureData().textureTarget, invert);
+  }
+};
 
 }  // namespace
 
@@ -138,16 +162,111 @@ TEST_F(SpoutReceiverGL, EmptyNameConnectsToTheNewestSenderAndListsThem) {
   const std::string longName = std::string(255, 'n') + "cut";
   ASSERT_TRUE(older.CreateSender("older", 4, 4));
   ASSERT_TRUE(newer.CreateSender(longName.c_str(), 12, 6));
-  ASSERT_TRUE(receiver.CreateReceiver(name, width, height));
+  ASSERT_TRUE(older.SendImage(pattern(4, 4, 1).data(), 4, 4));
+  // A sender without a frame yet is not connected to.
+  SpoutReceiver early(space);
+  EXPECT_FALSE(early.CreateReceiver(name, width, height));
+  ASSERT_TRUE(newer.SendImage(pattern(12, 6, 1).data(), 12, 6));
+  // A receiver looks for the newest sender at most every few hundred ms: fresh ones here.
+  SpoutReceiver first(space), second(space);
+  ASSERT_TRUE(first.CreateReceiver(name, width, height));
   EXPECT_EQ(std::string(name), std::string(255, 'n'));
   EXPECT_EQ(width, 12u);
   EXPECT_EQ(height, 6u);
   std::strcpy(name, "older");
-  ASSERT_TRUE(receiver.CreateReceiver(name, width, height, true)) << "useActive ignores the name";
+  ASSERT_TRUE(second.CreateReceiver(name, width, height, true)) << "useActive ignores the name";
   EXPECT_EQ(std::string(name), std::string(255, 'n'));
 
   ::testing::internal::CaptureStdout();
   EXPECT_TRUE(receiver.SelectSenderPanel(nullptr));
   const std::string listed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(listed, "Spout senders (2):\n  'older' 4x4\n  '" + std::string(255, 'n') + "' 12x6\n");
+}
+
+TEST_F(SpoutReceiverGL, WritesAFrameOnceAndSaysWhenItIsNew) {
+  constexpr unsigned int w = 9, h = 5;
+  const std::vector<unsigned char> first = pattern(w, h, 1);
+  Link link("glnew", w, h, first);
+  SpoutSender& sender = link.sender;
+  SpoutReceiver& receiver = link.receiver;
+  EXPECT_FALSE(receiver.IsFrameNew());
+  ofTexture texture, other;
+  texture.allocate(int(w), int(h), GL_RGBA8);
+  other.allocate(int(w), int(h), GL_RGBA8);
+  const GLenum target = texture.getTextureData().textureTarget;
+  const auto receive = [&](const ofTexture& into, bool invert = false) { return link.receive(into, invert); };
+  // A marker written behind the receiver's back shows whether a call wrote anything.
+  const std::vector<unsigned char> marker(std::size_t(w) * h * 4, 0x5a);
+  const auto mark = [&](const ofTexture& into) {
+    glBindTexture(target, into.getTextureData().textureID);
+    glTexSubImage2D(target, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, marker.data());
+    glBindTexture(target, 0);
+  };
+
+  ASSERT_TRUE(receive(texture));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(texture), first);
+  mark(texture);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(receive(texture)) << "the frame in the texture is still the sender's current one";
+    EXPECT_FALSE(receiver.IsFrameNew());
+  }
+  EXPECT_EQ(readBack(texture), marker) << "an unchanged frame is not uploaded again";
+
+  // Another texture or another flip gets the frame written.
+  ASSERT_TRUE(receive(other));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(other), first);
+  ASSERT_TRUE(receive(other, true));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(other), flipRows(first, w, h));
+
+  const std::vector<unsigned char> second = pattern(w, h, 2);
+  ASSERT_TRUE(sender.SendImage(second.data(), w, h));
+  ASSERT_TRUE(receive(texture));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(texture), second);
+
+  // A new connection writes its first frame even into the same texture.
+  mark(texture);
+  ASSERT_TRUE(receiver.CreateReceiver(link.name, link.width, link.height));
+  ASSERT_TRUE(receive(texture));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(texture), second);
+
+  sender.ReleaseSender();
+  EXPECT_FALSE(receive(texture));
+  EXPECT_FALSE(receiver.IsFrameNew());
+  EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(SpoutReceiverGL, ABusySlotIsAFrameToSkipNotALostSender) {
+  constexpr unsigned int w = 8, h = 8;
+  const std::vector<unsigned char> first = pattern(w, h, 1);
+  Link link("glbusy", w, h, first);
+  SpoutSender& sender = link.sender;
+  SpoutReceiver& receiver = link.receiver;
+  ofTexture texture;
+  texture.allocate(int(w), int(h), GL_RGBA8);
+
+  // A sender (or anyone with its segment) that keeps the newest slot's counter odd.
+  int fd = shm_open(sender.GetSegmentName().c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  auto* shared = static_cast<spout::SegmentHeader*>(
+      mmap(nullptr, spout::kHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  close(fd);
+  ASSERT_NE(shared, MAP_FAILED);
+  std::uint64_t& counter = shared->slotSequence[sender.GetFrame() % spout::kSlotCount];
+  counter += 1;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(link.receive(texture)) << "pass " << i;
+    EXPECT_FALSE(receiver.IsFrameNew());
+    EXPECT_TRUE(receiver.IsConnected());
+  }
+  counter += 1;
+  ASSERT_TRUE(link.receive(texture));
+  EXPECT_TRUE(receiver.IsFrameNew());
+  EXPECT_EQ(readBack(texture), first);
+  munmap(shared, spout::kHeaderBytes);
+  EXPECT_NO_GL_ERROR();
 }

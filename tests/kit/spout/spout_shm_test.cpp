@@ -76,12 +76,44 @@ TEST(SpoutSegmentName, MapsEveryNameToOneSafeFileName) {
   EXPECT_EQ(segmentName("x/y", "c"), "/qzspout.x%2Fy.c");
 }
 
-TEST(SpoutSegmentName, CutsNamesAt255Bytes) {
+TEST(SpoutSegmentName, CutsNamesAt255BytesOnACharacterBoundary) {
   const std::string exact(255, 'n');
-  EXPECT_EQ(cutName(exact), exact);
-  EXPECT_EQ(cutName(exact + "tail"), exact);
-  EXPECT_EQ(cutName(""), "");
+  struct CutCase {
+    std::string name;
+    std::size_t kept;
+  };
+  const std::vector<CutCase> cases = {
+      {"", 0},
+      {exact, 255},
+      {exact + "tail", 255},
+      {std::string(254, 'a') + "\xC3\xA9", 254},              // a 2-byte character across the cut
+      {std::string(253, 'a') + "\xE2\x82\xAC", 253},          // 3 bytes
+      {std::string(252, 'a') + "\xF0\x9F\x8E\xA5", 252},      // 4 bytes
+      {std::string(255, 'a') + "\xC3\xA9", 255},              // starts just past the cut
+      {std::string(253, 'a') + "\xC3\xA9\xC3\xA9", 255},       // ends at the cut
+      {std::string(300, '\x80'), 252},                        // no characters at all: bounded back-off
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    EXPECT_EQ(cutName(c.name), c.name.substr(0, c.kept));
+  }
   EXPECT_EQ(segmentName("main", exact + "tail"), segmentName("main", exact));
+}
+
+TEST(SpoutSegmentName, PrintsControlBytesEscaped) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain name", "plain name"},
+      {"red\x1B[31m", "red\\x1B[31m"},
+      {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},
+      {"tab\tline\n", "tab\\x09line\\x0A"},
+      {"del\x7F", "del\\x7F"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // UTF-8 stays
+      {"c1 \xC2\x9B", "c1 \\xC2\\x9B"},                          // a C1 control, encoded
+      {"raw \x9B", "raw \\x9B"},                                  // not UTF-8
+      {"cut \xE2\x82", "cut \\xE2\\x82"},                         // a character cut short
+      {"long \xC0\xAF", "long \\xC0\\xAF"},                       // overlong '/'
+  };
+  for (const auto& c : cases) EXPECT_EQ(printableName(c.first), c.second);
 }
 
 // ---- header checks ----
@@ -249,6 +281,51 @@ TEST(SpoutConnection, SurvivesASegmentChangedAfterConnecting) {
   EXPECT_FALSE(connection.read([](const unsigned char*, unsigned int, unsigned int) {}));
 }
 
+TEST(SpoutConnection, SegmentCutDuringTheCopyCannotFaultTheReader) {
+  // The segment's owner cuts the file in the middle of a frame copy (a copy from a mapping
+  // would take SIGBUS there); some cuts are undone before the copy goes on. The reader
+  // lives through all of them.
+  struct CutCase {
+    const char* what;
+    off_t cutTo;
+    bool restore;
+  };
+  for (const CutCase c : {CutCase{"cut to nothing", 0, false}, CutCase{"cut to the header", off_t(kHeaderBytes), false},
+                          CutCase{"cut and restored", 0, true}, CutCase{"slots cut and restored", off_t(kHeaderBytes), true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string space = uniqueSpace("cut");
+    SpoutSender sender(space);
+    ASSERT_TRUE(sender.CreateSender("cut", 256, 256));
+    std::vector<unsigned char> frame(256 * 256 * 4);
+    fillTestPattern(frame.data(), 256, 256, 1);
+    ASSERT_TRUE(sender.SendImage(frame.data(), 256, 256));
+    Connection connection(space);
+    ASSERT_TRUE(connection.open("cut"));
+    int fd = shm_open(sender.GetSegmentName().c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    connection.setMidCopyHook([&] {
+      ASSERT_EQ(ftruncate(fd, c.cutTo), 0);
+      if (c.restore) {
+        ASSERT_EQ(ftruncate(fd, st.st_size), 0);
+      }
+    });
+    bool used = false;
+    const bool read = connection.read([&](const unsigned char*, unsigned int, unsigned int) { used = true; });
+    EXPECT_EQ(read, used);
+    // A cut that stays is a gone sender; one undone leaves zeroed memory, which is harmless.
+    if (!c.restore) {
+      EXPECT_FALSE(used) << "a frame cut under the copy is never handed out";
+      EXPECT_FALSE(connection.isOpen()) << "a cut segment's sender is gone";
+      EXPECT_FALSE(connection.refresh());
+    }
+    // Give the file its size back, or the sender's own release would fault on its mapping.
+    ASSERT_EQ(ftruncate(fd, st.st_size), 0);
+    close(fd);
+  }
+}
+
 // ---- one process ----
 
 TEST(SpoutSender, RefusesBadArgumentsAndTakenNames) {
@@ -310,9 +387,9 @@ TEST(SpoutConnection, ReadsFramesAndFollowsASizeChange) {
   std::vector<unsigned char> got;
   std::uint64_t number = 0;
   auto copy = [&](const unsigned char* p, unsigned int w, unsigned int h) { got.assign(p, p + std::size_t(w) * h * 4); };
-  ASSERT_TRUE(connection.read(copy, &number));
-  EXPECT_EQ(number, 1u);
-  EXPECT_EQ(got, std::vector<unsigned char>(32, 0)) << "a new sender shows black";
+  EXPECT_EQ(connection.latestFrame(), 0u);
+  EXPECT_FALSE(connection.read(copy, &number)) << "no frame before the first publish";
+  EXPECT_TRUE(connection.isOpen()) << "which is no lost sender";
 
   std::vector<unsigned char> frame(32);
   for (int i = 0; i < 5; ++i) {
@@ -321,7 +398,7 @@ TEST(SpoutConnection, ReadsFramesAndFollowsASizeChange) {
     ASSERT_TRUE(connection.refresh());
     ASSERT_TRUE(connection.read(copy, &number));
     EXPECT_EQ(got, frame);
-    EXPECT_EQ(number, std::uint64_t(2 + i));
+    EXPECT_EQ(number, std::uint64_t(1 + i));
   }
 
   // A new size moves the sender to a new segment; the reader follows under the same name.
@@ -333,24 +410,40 @@ TEST(SpoutConnection, ReadsFramesAndFollowsASizeChange) {
   ASSERT_TRUE(connection.refresh());
   EXPECT_EQ(connection.width(), 6u);
   EXPECT_EQ(connection.height(), 3u);
-  ASSERT_TRUE(connection.read(copy));
-  EXPECT_EQ(got, larger) << "the first frame of the new size, not black";
+  ASSERT_TRUE(connection.read(copy, &number));
+  EXPECT_EQ(got, larger) << "the first frame of the new size";
+  EXPECT_EQ(number, 6u);
+
+  // A size change without pixels leaves the new segment without a frame until the next one.
+  ASSERT_TRUE(sender.UpdateSender(2, 2));
+  ASSERT_TRUE(connection.refresh());
+  EXPECT_EQ(connection.width(), 2u);
+  EXPECT_FALSE(connection.read(copy));
+  EXPECT_TRUE(connection.isOpen());
+  fillTestPattern(frame.data(), 2, 2, 9);
+  ASSERT_TRUE(sender.SendImage(frame.data(), 2, 2));
+  ASSERT_TRUE(connection.read(copy, &number));
+  EXPECT_EQ(got, std::vector<unsigned char>(frame.begin(), frame.begin() + 16));
+  EXPECT_EQ(number, 7u);
 }
 
 TEST(SpoutConnection, NoticesEveryWayASenderGoes) {
+  // Liveness is judged on the connection's clock: held at `late`, 150 ms after the sender's
+  // last stamp, so no case depends on how fast this machine runs the test.
+  std::uint64_t late = 0;
   struct GoneCase {
     const char* what;
     std::function<void(SpoutSender&)> act;
     bool live;
   };
-  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const std::vector<GoneCase> cases = {
       {"released", [](SpoutSender& s) { s.ReleaseSender(); }, false},
       {"segment unlinked", [](SpoutSender& s) { shm_unlink(s.GetSegmentName().c_str()); }, false},
-      {"silent past the stale limit", [&](SpoutSender&) { pause(150); }, false},
+      {"silent past the stale limit", [](SpoutSender&) {}, false},
       {"slow but kept alive",
        [&](SpoutSender& s) {
-         for (int i = 0; i < 5; ++i) pause(40), s.KeepAlive();
+         ASSERT_TRUE(waitUntil([&] { return monotonicNs() > late; }));
+         s.KeepAlive();
        },
        true},
   };
@@ -363,6 +456,8 @@ TEST(SpoutConnection, NoticesEveryWayASenderGoes) {
     connection.setStaleAfterMs(100);
     ASSERT_TRUE(connection.open("s"));
     ASSERT_TRUE(connection.refresh());
+    late = monotonicNs() + 150 * 1000000ull;
+    connection.setClock([&] { return late; });
     c.act(sender);
     EXPECT_EQ(connection.refresh(), c.live);
     EXPECT_EQ(connection.isOpen(), c.live);
@@ -398,38 +493,43 @@ TEST(SpoutConnection, NeverKeepsATornFrame) {
     }
   });
 
+  // Copy half, let the writer come round to this slot again, copy the rest: a torn copy,
+  // on the first try of every read.
+  int copies = 0;
+  bool firstTry = true;
+  connection.setMidCopyHook([&] {
+    ++copies;
+    if (!firstTry) return;
+    firstTry = false;
+    const std::uint64_t start = connection.latestFrame();
+    waitUntil([&] { return connection.latestFrame() >= start + kSlotCount + 1; });
+  });
   std::vector<unsigned char> copy(bytes);
-  int uses = 0;
   for (int read = 0; read < 100; ++read) {
-    bool firstTry = true;
+    firstTry = true;
     std::uint64_t number = 0;
-    bool ok = connection.read(
-        [&](const unsigned char* p, unsigned int, unsigned int) {
-          ++uses;
-          if (!firstTry) {
-            std::memcpy(copy.data(), p, bytes);
-            return;
-          }
-          // Copy half, let the writer come round to this slot again, copy the rest: torn.
-          firstTry = false;
-          const std::uint64_t start = connection.latestFrame();
-          std::memcpy(copy.data(), p, bytes / 2);
-          waitUntil([&] { return connection.latestFrame() >= start + kSlotCount + 1; }, 5.0);
-          std::memcpy(copy.data() + bytes / 2, p + bytes / 2, bytes - bytes / 2);
-        },
-        &number);
-    ASSERT_TRUE(ok);
+    bool ok = false;
+    // A read may find the slot busy on every try and skip the frame; the next one gets one.
+    ASSERT_TRUE(waitUntil([&] {
+      ok = connection.read([&](const unsigned char* p, unsigned int, unsigned int) { std::memcpy(copy.data(), p, bytes); },
+                           &number);
+      return ok;
+    }));
     ASSERT_EQ(copy[0], number & 255);
     ASSERT_EQ(std::memcmp(copy.data(), copy.data() + 1, bytes - 1), 0) << "torn frame kept at read " << read;
   }
-  EXPECT_GE(uses, 200) << "every read had to throw its torn first copy away";
+  EXPECT_GE(copies, 200) << "every read had to throw its torn first copy away";
 }
 
 TEST(SpoutConnection, EmptyNameTakesTheNewestLiveSender) {
   const std::string space = uniqueSpace("newest");
   SpoutSender first(space), second(space);
-  Connection connection(space);
-  EXPECT_FALSE(connection.open(""));
+  // Each look is made by a fresh connection: one connection looks at most every few hundred ms.
+  const auto newest = [&] {
+    Connection connection(space);
+    return connection.open("") ? connection.name() : std::string();
+  };
+  EXPECT_EQ(newest(), "");
   ASSERT_TRUE(first.CreateSender("first", 8, 8));
   ASSERT_TRUE(second.CreateSender("second", 16, 4));
   const std::vector<SenderInfo> senders = listSenders(space);
@@ -437,12 +537,50 @@ TEST(SpoutConnection, EmptyNameTakesTheNewestLiveSender) {
   EXPECT_EQ(senders[0].name, "first");
   EXPECT_EQ(senders[1].name, "second");
   EXPECT_EQ(senders[1].width, 16u);
-  ASSERT_TRUE(connection.open(""));
-  EXPECT_EQ(connection.name(), "second");
+  EXPECT_EQ(newest(), "second");
   second.ReleaseSender();
-  ASSERT_TRUE(connection.open(""));
-  EXPECT_EQ(connection.name(), "first");
+  EXPECT_EQ(newest(), "first");
   EXPECT_TRUE(listSenders(uniqueSpace("empty")).empty());
+}
+
+TEST(SpoutConnection, LooksForTheNewestSenderRarelyAndBoundedAmongDecoys) {
+  const std::string space = uniqueSpace("decoys");
+  constexpr int kDecoys = 3000;
+  // Empty files named like segments of the space, as a hostile user could leave them.
+  std::vector<std::string> decoys;
+  for (int i = 0; i < kDecoys; ++i) {
+    decoys.push_back(segmentName(space, "decoy" + std::to_string(i)));
+    int fd = shm_open(decoys.back().c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  SpoutSender real(space);
+  ASSERT_TRUE(real.CreateSender("real", 8, 8));
+
+  // The connection's own clock, moved by hand; the sender never goes stale meanwhile.
+  std::uint64_t now = monotonicNs();
+  Connection connection(space);
+  connection.setClock([&] { return now; });
+  connection.setStaleAfterMs(3600u * 1000u);
+  bool found = false;
+  for (int look = 0; look < 1000 && !found; ++look) {
+    const std::uint64_t looks = connection.lookStats().looks;
+    found = connection.open("");
+    ASSERT_EQ(connection.lookStats().looks, looks + 1);
+    EXPECT_LE(connection.lookStats().lastEntries, kEntriesPerLook);
+    if (found) break;
+    // Within the interval no look is made, so nothing is read.
+    now += (kLookIntervalMs - 1) * 1000000ull;
+    const std::uint64_t entries = connection.lookStats().entries;
+    EXPECT_FALSE(connection.open(""));
+    EXPECT_EQ(connection.lookStats().looks, looks + 1);
+    EXPECT_EQ(connection.lookStats().entries, entries);
+    now += 1000000ull;
+  }
+  ASSERT_TRUE(found) << "the sender is found in the end";
+  EXPECT_EQ(connection.name(), "real");
+  EXPECT_GE(connection.lookStats().looks, std::uint64_t(kDecoys / kEntriesPerLook)) << "spread over several looks";
+  for (const std::string& decoy : decoys) shm_unlink(decoy.c_str());
 }
 
 // ---- across processes, with the sender tool ----
@@ -459,9 +597,10 @@ TEST(SpoutTool, PublishesTheMovingPatternUntilStopped) {
   std::vector<unsigned char> got;
   auto copy = [&](const unsigned char* p, unsigned int w, unsigned int h) { got.assign(p, p + std::size_t(w) * h * 4); };
   std::set<std::uint32_t> frames;
+  // The reader may come before the tool's first frame: then a read gets none, never a blank slot.
   ASSERT_TRUE(waitUntil([&] {
     EXPECT_TRUE(connection.refresh());
-    EXPECT_TRUE(connection.read(copy));
+    if (!connection.read(copy)) return false;
     EXPECT_TRUE(isPatternFrame(got.data(), 64, 48));
     frames.insert(testPatternFrame(got.data()));
     return frames.size() >= 5;
@@ -519,7 +658,7 @@ TEST(SpoutTool, PublishesAPngAtItsOwnSize) {
   ASSERT_NE(stbi_write_png(path.c_str(), w, h, 4, image.data(), w * 4), 0);
   SenderProcess tool({"--space", space, "--name", "still", "--png", path, "--size", "64x64"});
   Connection connection(space);
-  ASSERT_TRUE(waitUntil([&] { return connection.open("still") && connection.latestFrame() > 1; }));
+  ASSERT_TRUE(waitUntil([&] { return connection.open("still") && connection.latestFrame() > 0; }));
   EXPECT_EQ(connection.width(), unsigned(w));
   EXPECT_EQ(connection.height(), unsigned(h));
   std::vector<unsigned char> got;
