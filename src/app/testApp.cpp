@@ -70,7 +70,7 @@ void testApp::setup() {
 }
 
 void testApp::update() {
-    const bool newFrame = receiver->update(false);
+    const bool newFrame = receiver->update(false) && receiver->isFrameNew();
 
     // Copies of the receiver's texture share its GL texture, so frames written into it reach the
     // quads without a swap; only a new GL texture (a new connection, a new size) needs one.
