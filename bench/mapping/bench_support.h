@@ -68,6 +68,16 @@ std::pair<double, double> timeInTurn(benchmark::State& state, First first, Secon
     return {a.wall, b.wall};
 }
 
+// Times `step` alone in every iteration; counters: per iteration CPU and wall ms.
+template <typename Step>
+void costAlone(benchmark::State& state, Step step) {
+    Cost c;
+    for (auto _ : state) timeStep(c, step);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = n > 0 ? c.cpu / n * 1e3 : 0;
+    state.counters["wall_ms"] = n > 0 ? c.wall / n * 1e3 : 0;
+}
+
 // Counters of `subject` against `unit` timed in turn: per iteration in ms, and the ratios
 // (CPU time first: it is the one that holds under load).
 inline void reportInUnits(benchmark::State& state, const Cost& subject, const Cost& unit) {

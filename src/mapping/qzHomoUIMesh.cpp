@@ -197,7 +197,7 @@ void qzHomoUI::buildMesh() {
 // --- draw ---
 
 void qzHomoUI::draw() {
-    ofTexture& tex = seamless.getTexture();
+    ofTexture& tex = seamless.getDrawTexture();
     if (textureVisible && tex.isAllocated() && !meshVertices.empty() && !meshTexCoords.empty()) {
         qzGLState scope;
         ofMatrix4x4 texels;

@@ -101,6 +101,11 @@ const ofTexture& qzSeamlessUnit::getTexture() const {
 
 ofTexture& qzSeamlessUnit::getTexture() {
     refresh();
+    if (copyPending) {
+        ofTexture* input = inputTexture();
+        if (input != nullptr && fbo.isAllocated()) drawPass(*input);
+        copyPending = false;
+    }
     return fbo.isAllocated() ? fbo.getTexture() : texture;
 }
 
@@ -201,6 +206,7 @@ void qzSeamlessUnit::updateExtendedROI() {
 
     // A new or released buffer holds no pass yet.
     passStale = true;
+    copyPending = false;
     ++outputVersion;
     const ofTexture* input = inputTexture();
     if (input == nullptr) {
@@ -268,6 +274,24 @@ void qzSeamlessUnit::buildPassMesh(float x0, float y0, float w, float h) {
     }
 }
 
+bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input) const {
+    const ofTextureData& in = input.getTextureData();
+    const ofTextureData& out = fbo.getTexture().getTextureData();
+    const bool eightBits = in.glInternalFormat == GL_RGBA8 || in.glInternalFormat == GL_RGB8;
+    return overlap.left == 0.0f && overlap.right == 0.0f && overlap.top == 0.0f && overlap.bottom == 0.0f &&
+           !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width && in.height == out.height &&
+           in.textureTarget == out.textureTarget && eightBits && in.minFilter == out.minFilter &&
+           in.magFilter == out.magFilter && in.wrapModeHorizontal == out.wrapModeHorizontal &&
+           in.wrapModeVertical == out.wrapModeVertical;
+}
+
+ofTexture& qzSeamlessUnit::getDrawTexture() {
+    refresh();
+    ofTexture* input = inputTexture();
+    if (copyPending && input != nullptr && fbo.isAllocated() && copiesWholeInput(*input)) return *input;
+    return getTexture();
+}
+
 void qzSeamlessUnit::render() {
     refresh();
     ofTexture* input = inputTexture();
@@ -277,7 +301,20 @@ void qzSeamlessUnit::render() {
     // Nothing the pass reads has changed since it last drew: the buffer already holds it.
     const PassInputs inputs = passInputs(*input);
     if (!passStale && inputs == drawnInputs) return;
+    if (copiesWholeInput(*input)) {
+        // The quad draws the input itself; the buffer is filled only when someone asks for it.
+        drawnInputs = inputs;
+        passStale = false;
+        copyPending = true;
+        ++outputVersion;
+        return;
+    }
+    drawPass(*input);
+}
 
+void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
+    ofTexture* input = &inputTexture;
+    const PassInputs inputs = passInputs(*input);
     const float W = input->getWidth(), H = input->getHeight();
     const float x0 = W * extendedROI.x, y0 = H * extendedROI.y;
     const float w = W * extendedROI.width, h = H * extendedROI.height;
@@ -353,6 +390,7 @@ void qzSeamlessUnit::render() {
     fbo.end();
     drawnInputs = inputs;
     passStale = false;
+    copyPending = false;
     ++outputVersion;
 }
 

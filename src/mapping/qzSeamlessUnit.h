@@ -39,7 +39,13 @@ public:
     //! The same texture as the non-const form, without refreshing.
     const ofTexture& getTexture() const override;
     //! Refreshes if dirty; the frame buffer's texture, or an unallocated texture without one.
+    //! Draws a pass that render left to the quad (see getDrawTexture) first.
     ofTexture& getTexture() override;
+    //! The texture the quad warps: while the pass is an exact copy of the whole input (no
+    //! overlap, no flip, the region the whole input, a frame buffer of its size, format, target,
+    //! filters and wraps), the input itself, whose pixels are the copy's (the output drops
+    //! alpha), so render skips the copy; otherwise getTexture.
+    ofTexture& getDrawTexture();
     //! Does nothing: the unit always draws into its texture.
     void setUseTexture(bool) override {}
     bool isUsingTexture() const override { return true; }
@@ -111,6 +117,10 @@ private:
 
     //! updateExtendedROI and clear dirty, when dirty.
     void refresh();
+    //! Whether the pass would copy the whole input texel for texel (see getDrawTexture).
+    bool copiesWholeInput(const ofTexture& input) const;
+    //! Draws the pass from `input` into the frame buffer and records what it read.
+    void drawPass(ofTexture& input);
     //! The inputs a pass over `input` reads now.
     PassInputs passInputs(const ofTexture& input) const;
     //! The blend mesh over the widened region x0, y0, w, h (texels): cells cut at every band's
@@ -131,6 +141,7 @@ private:
     std::vector<float> topColorKeys;
     std::vector<float> bottomColorKeys;
     bool passStale = true;                       //!< a setting changed since the last pass
+    bool copyPending = false;                    //!< render left an exact copy to the quad
     PassInputs drawnInputs;                      //!< what the last pass read
     std::uint64_t outputVersion = 0;             //!< see getOutputVersion
     std::vector<float> passMesh;                 //!< blend mesh vertices, kPassVertexFloats each

@@ -317,3 +317,25 @@ TEST_F(RendererReuseGL, OutputBlitShowsTheBufferPixelForPixel) {
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_NO_GL_ERROR();
 }
+
+// A pass that would copy the whole input texel for texel is left to the quad, which draws the
+// input itself; asking for the unit's texture still gives the copy.
+TEST_F(FrameReuseGL, AnExactCopyOfTheWholeInputIsDrawnFromTheInput) {
+    qzTextureSet set;
+    set.add(makeTexture(40, 30, [](int x, int y) { return pattern(x, y, 5); }));
+    qzSeamlessUnit unit;
+    unit.setTexture(set.get(0));
+    unit.render();
+    const GLuint inputID = set.get(0)->getTexture().getTextureData().textureID;
+    EXPECT_EQ(unit.getDrawTexture().getTextureData().textureID, inputID);
+    const ofPixels copy = readBack(unit.getTexture());
+    const ofPixels input = readBack(set.get(0)->getTexture());
+    EXPECT_TRUE(samePixels(copy, input));
+    EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID);  // the copy is there now
+
+    // Anything but the identity (here a flip) draws the pass and the quad shows the buffer.
+    unit.yFlip = true;
+    unit.render();
+    EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID);
+    EXPECT_NO_GL_ERROR();
+}
