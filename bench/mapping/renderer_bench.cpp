@@ -1,8 +1,11 @@
 // The renderer on real GL (Mesa under Xvfb in CI): a whole frame, the renderer's frame step and
 // the tree drawn into a 1920x1080 window, with 4 quads at overlaps 0.2 from a 1920x1080 input,
 // against its parts measured alone (each quad's seamless render, each quad's mesh draw into the
-// output buffer, the output blit). Then the mapping file: save and load of 16 quads with 8 x 8
-// grids. Every GL iteration ends with glFinish, so the figures are llvmpipe's work.
+// output buffer, the output blit). The input is marked new before every frame and every pass,
+// as live input is, so every pass runs. Then the mapping file: save and load of 16 quads with
+// 8 x 8 grids. Every GL iteration ends with glFinish, so the figures are llvmpipe's work; cpu_ms
+// is the whole process's CPU time (llvmpipe rasterises on threads of its own), wall_ms the
+// elapsed time, which follows the machine's load from one benchmark to the next.
 #include <stdlib.h>
 
 #include <filesystem>

@@ -1,7 +1,9 @@
 // The seamless pass on real GL (Mesa under Xvfb in CI): one render of a 1920x1080 widened region
-// with all four overlaps at 0.2 and the default keys, against a bare pass that copies the same
-// region into a frame buffer of the same size with a trivial shader. Each iteration ends with
-// glFinish, so the figures are the GPU's (llvmpipe's) work, not command submission.
+// with all four overlaps at 0.2 and the default keys, with the input marked new before every
+// pass, against a bare pass that copies the same region into a frame buffer of the same size
+// with a trivial bilinear shader. The region is texel-aligned (the pass samples nearest) or a
+// quarter texel off. Each iteration ends with glFinish, so the figures are the GPU's (llvmpipe's)
+// work, not command submission; CPU time is the whole process's, over llvmpipe's threads.
 #include "bench_support.h"
 #include "ofFbo.h"
 #include "ofShader.h"
