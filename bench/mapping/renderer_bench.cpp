@@ -1,8 +1,11 @@
 // The renderer on real GL (Mesa under Xvfb in CI): a whole frame, the renderer's frame step and
 // the tree drawn into a 1920x1080 window, with 4 quads at overlaps 0.2 from a 1920x1080 input,
 // against its parts measured alone (each quad's seamless render, each quad's mesh draw into the
-// output buffer, the output blit). Then the mapping file: save and load of 16 quads with 8 x 8
-// grids. Every GL iteration ends with glFinish, so the figures are llvmpipe's work.
+// output buffer, the output blit). The input is marked new before every frame and every pass,
+// as live input is, so every pass runs. Then the mapping file: save and load of 16 quads with
+// 8 x 8 grids. Every GL iteration ends with glFinish, so the figures are llvmpipe's work; cpu_ms
+// is the whole process's CPU time (llvmpipe rasterises on threads of its own), wall_ms the
+// elapsed time, which follows the machine's load from one benchmark to the next.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -25,6 +28,7 @@ struct Scene {
     qzFrame* frame = nullptr;
     std::unique_ptr<qzHomoRendererUI> renderer;
     ofTexture input;
+    qzTextureSet set;  // the renderer's input, sharing its content version
     ofFbo meshTarget;  // the output buffer's twin, for the mesh draws alone
 
     bool make() {
@@ -41,22 +45,27 @@ struct Scene {
         renderer->resetSetting();
         for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
         qzbench::loadPattern(input, W, H);
-        qzTextureSet set;
-        set.add(input);
-        renderer->setTextures(set);
+        qzTextureSet inputs;
+        inputs.add(input);
+        renderer->setTextures(inputs);
+        set = inputs;
         frame->setSize(ofVec2f(W, H));  // the size the window's first show reports
         meshTarget.allocate(W, H, GL_RGB8);
         wholeFrame();                    // hand-out, buffers, mesh and programs made once
         wholeFrame();
         return true;
     }
+    // As with live input: a new frame in the input before every frame and every pass.
+    void newFrame() { set.get(0)->contentChanged(); }
     void wholeFrame() {
+        newFrame();
         renderer->refresh();
         window->beginDraw();
         frame->drawTree();
         glFinish();
     }
     void seamlessRenders() {
+        newFrame();
         for (qzHomoUI* homo : renderer->getHomos()) homo->getSeamlessUnit().render();
         glFinish();
     }
@@ -87,37 +96,34 @@ struct Scene {
 Scene* scene = nullptr;
 
 void BM_WholeFrame(benchmark::State& state) {
-    for (auto _ : state) scene->wholeFrame();
+    qzbench::costAlone(state, [] { scene->wholeFrame(); });
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SeamlessRenders(benchmark::State& state) {
-    for (auto _ : state) scene->seamlessRenders();
+    qzbench::costAlone(state, [] { scene->seamlessRenders(); });
 }
 BENCHMARK(BM_SeamlessRenders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MeshDraws(benchmark::State& state) {
-    for (auto _ : state) scene->meshDraws();
+    qzbench::costAlone(state, [] { scene->meshDraws(); });
 }
 BENCHMARK(BM_MeshDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OutputBlit(benchmark::State& state) {
-    for (auto _ : state) scene->blit();
+    qzbench::costAlone(state, [] { scene->blit(); });
 }
 BENCHMARK(BM_OutputBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame and its parts in turn: the ratio is what the tree, the state scopes and the frame
-// step add (goal: at most 1.15).
+// step add (goal: at most 1.15). cpu_ms and wall_ms are the frame's, unit_* the parts'.
 void BM_FrameOverParts(benchmark::State& state) {
-    const auto [frame, parts] = qzbench::timeInTurn(state, [] { scene->wholeFrame(); }, [] {
+    const auto [frame, parts] = qzbench::costInTurn(state, [] { scene->wholeFrame(); }, [] {
         scene->seamlessRenders();
         scene->meshDraws();
         scene->blit();
     });
-    const double n = static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = n > 0 ? frame / n * 1e3 : 0;
-    state.counters["parts_ms"] = n > 0 ? parts / n * 1e3 : 0;
-    state.counters["ratio"] = parts > 0 ? frame / parts : 0;
+    qzbench::reportInUnits(state, frame, parts);
 }
 BENCHMARK(BM_FrameOverParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,9 @@
 // The seamless pass on real GL (Mesa under Xvfb in CI): one render of a 1920x1080 widened region
-// with all four overlaps at 0.2 and the default keys, against a bare pass that copies the same
-// region into a frame buffer of the same size with a trivial shader. Each iteration ends with
-// glFinish, so the figures are the GPU's (llvmpipe's) work, not command submission.
+// with all four overlaps at 0.2 and the default keys, with the input marked new before every
+// pass, against a bare pass that copies the same region into a frame buffer of the same size
+// with a trivial bilinear shader. The region is texel-aligned (the pass samples nearest) or a
+// quarter texel off. Each iteration ends with glFinish, so the figures are the GPU's (llvmpipe's)
+// work, not command submission; CPU time is the whole process's, over llvmpipe's threads.
 #include "bench_support.h"
 #include "ofFbo.h"
 #include "ofShader.h"
@@ -39,14 +41,21 @@ struct Scene {
     Scene() {
         qzbench::loadPattern(input, W, H);
         set.add(input);
-        // A region whose widening by 0.2 on each side covers the whole input.
-        const float width = 1.0f / (1.0f + overlapWidth);
-        unit.setROI(ofRectangle(0.5f * overlapWidth * width, 0.5f * overlapWidth * width, width, width));
         unit.setOverlap(qzHomoOverlap(overlapWidth, overlapWidth, overlapWidth, overlapWidth));
         unit.setTexture(set.get(0));
         copy.setupShaderFromSource(GL_VERTEX_SHADER, copyVertexShader);
         copy.setupShaderFromSource(GL_FRAGMENT_SHADER, copyFragmentShader);
         copy.linkProgram();
+        place(true);
+    }
+
+    // A region whose widening by 0.2 on each side covers the whole input: texel-aligned, or
+    // shifted by a quarter texel (the pass then samples between texels, as most passes do).
+    void place(bool aligned) {
+        const float width = 1.0f / (1.0f + overlapWidth);
+        const float shift = aligned ? 0.0f : 0.25f / W;
+        unit.setROI(ofRectangle(0.5f * overlapWidth * width + shift, 0.5f * overlapWidth * width + shift, width,
+                                width));
         copyTarget.allocate(static_cast<int>(unit.getTexture().getWidth()),
                             static_cast<int>(unit.getTexture().getHeight()), GL_RGB8);
         // First draws compile the programs' draw-time variants; keep that out of the timing.
@@ -94,6 +103,7 @@ BENCHMARK(BM_BareCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SeamlessRender(benchmark::State& state) {
     for (auto _ : state) {
+        scene->set.get(0)->contentChanged();
         scene->unit.render();
         glFinish();
     }
@@ -101,13 +111,26 @@ void BM_SeamlessRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SeamlessRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both passes in turn: the ratio is the seamless pass's cost in bare copies (goal: at most 2).
+// Both passes in turn: the seamless pass's cost in bare copies, CPU time over all threads and
+// wall time. The input is marked new before every pass, as live input is. Argument: the region
+// texel-aligned (1, sampled nearest) or not (0).
 void BM_SeamlessOverBareCopy(benchmark::State& state) {
-    const auto [seamless, bare] = qzbench::timeInTurn(
-        state, [] { scene->unit.render(); glFinish(); }, [] { scene->renderCopy(); glFinish(); });
-    state.counters["ratio"] = bare > 0 ? seamless / bare : 0;
+    scene->place(state.range(0) != 0);
+    const auto [seamless, bare] = qzbench::costInTurn(
+        state,
+        [] {
+            scene->set.get(0)->contentChanged();
+            scene->unit.render();
+            glFinish();
+        },
+        [] {
+            scene->renderCopy();
+            glFinish();
+        });
+    qzbench::reportInUnits(state, seamless, bare);
+    scene->place(true);
 }
-BENCHMARK(BM_SeamlessOverBareCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SeamlessOverBareCopy)->ArgName("aligned")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

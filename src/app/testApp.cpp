@@ -70,7 +70,7 @@ void testApp::setup() {
 }
 
 void testApp::update() {
-    receiver->update(false);
+    const bool newFrame = receiver->update(false) && receiver->isFrameNew();
 
     // Copies of the receiver's texture share its GL texture, so frames written into it reach the
     // quads without a swap; only a new GL texture (a new connection, a new size) needs one.
@@ -82,6 +82,8 @@ void testApp::update() {
         inputTextures.add(received);
         renderer->setTextures(inputTextures);
     }
+    // The quads redo their passes only for new texels.
+    if (newFrame && inputTextures.size() > 0) inputTextures.get(0)->contentChanged();
 
     renderer->refresh();
 

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 
+#include <GL/glew.h>
+
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "qzHomoRendererUI.h"
@@ -44,13 +46,102 @@ void qzHomoRendererUI::refresh() {
     for (qzHomoUI* homo : homos) homo->refresh();
 }
 
+bool qzHomoRendererUI::drawnFrameOf(DrawnFrame& frame) const {
+    frame.context = ofGetCurrentGLContext();
+    frame.outputID = fbo.getTexture().getTextureData().textureID;
+    frame.width = fbo.getWidth();
+    frame.height = fbo.getHeight();
+    frame.quads.clear();
+    for (qzContainer* child : children) {
+        qzHomoUI* homo = dynamic_cast<qzHomoUI*>(child);
+        // Handles, outlines and foreign children draw from more than the key holds.
+        if (homo == nullptr || homo->isCtrlRectsVisible() || !homo->getChildren().empty()) return false;
+        frame.quads.push_back({homo, homo->isVisible(), homo->getPosition(), homo->getSize(),
+                               homo->getPictureVersion(), homo->isTextureVisible()});
+    }
+    return true;
+}
+
+namespace {
+
+// Whether the current matrices and viewport put a width x height rectangle drawn at the origin
+// exactly onto whole pixels, one pixel per unit, without rotation: then nearest sampling of a
+// texture of that size gives the pixels linear sampling gives.
+bool drawsOneToOne(float width, float height) {
+    GLfloat p[16], m[16];
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Column-major: the window position of (x, y, 0, 1).
+    const auto window = [&](float x, float y, float& wx, float& wy) {
+        float e[4], c[4];
+        for (int r = 0; r < 4; ++r) e[r] = m[r] * x + m[4 + r] * y + m[12 + r];
+        for (int r = 0; r < 4; ++r) c[r] = p[r] * e[0] + p[4 + r] * e[1] + p[8 + r] * e[2] + p[12 + r] * e[3];
+        if (c[3] == 0) return false;
+        wx = viewport[0] + (c[0] / c[3] + 1) * 0.5f * viewport[2];
+        wy = viewport[1] + (c[1] / c[3] + 1) * 0.5f * viewport[3];
+        return true;
+    };
+    float x0, y0, x1, y1, xw, yw, xh, yh;
+    if (!window(0, 0, x0, y0) || !window(width, 0, xw, yw) || !window(0, height, xh, yh) ||
+        !window(width, height, x1, y1))
+        return false;
+    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    const auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+    return whole(x0) && whole(y0) && same(yw, y0) && same(xh, x0) && same(std::fabs(xw - x0), width) &&
+           same(std::fabs(yh - y0), height) && same(x1, xw) && same(y1, yh);
+}
+
+// Whether blending changes nothing for an opaque source in an opaque colour: source factors
+// that give 1 and destination factors that give 0 at source alpha 1, added.
+bool blendingIsIdentity() {
+    GLint equationRGB = 0, equationAlpha = 0, srcRGB = 0, srcAlpha = 0, dstRGB = 0, dstAlpha = 0;
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equationRGB);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &equationAlpha);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &srcRGB);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dstRGB);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const auto one = [](GLint f) { return f == GL_ONE || f == GL_SRC_ALPHA; };
+    const auto zero = [](GLint f) { return f == GL_ZERO || f == GL_ONE_MINUS_SRC_ALPHA; };
+    return equationRGB == GL_FUNC_ADD && equationAlpha == GL_FUNC_ADD && one(srcRGB) && one(srcAlpha) &&
+           zero(dstRGB) && zero(dstAlpha) && colour[3] == 1.0f;
+}
+
+} // namespace
+
 void qzHomoRendererUI::render() {
     if (!fbo.isAllocated()) return;
-    fbo.begin(true);
-    ofClear(0, 0);
-    qzContainer::render();
-    fbo.end();
+    // A frame in which no quad's picture can have changed keeps the buffer and only shows it.
+    DrawnFrame frame;
+    const bool keyed = drawnFrameOf(frame);
+    if (!keyed || outputStale || !(frame == drawnFrame)) {
+        fbo.begin(true);
+        GLint target = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+        const bool bound = static_cast<GLuint>(target) == fbo.getId();
+        ofClear(0, 0);
+        qzContainer::render();
+        fbo.end();
+        outputStale = !(keyed && bound);
+        drawnFrame = frame;
+    }
+
+    // The buffer is opaque (RGB): drawn 1:1 in white, nearest sampling and no blending give the
+    // same pixels for less work.
+    ofTexture& texture = fbo.getTexture();
+    const ofTextureData data = texture.getTextureData();
+    const bool oneToOne = drawsOneToOne(fbo.getWidth(), fbo.getHeight());
+    const bool blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+    const bool dropBlend = blend && blendingIsIdentity();
+    if (oneToOne) texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
+    if (dropBlend) glDisable(GL_BLEND);
     fbo.draw(0, 0);
+    if (dropBlend) glEnable(GL_BLEND);
+    if (oneToOne) texture.setTextureMinMagFilter(data.minFilter, data.magFilter);
 }
 
 void qzHomoRendererUI::setTextures(const qzTextureSet& newTextures) {

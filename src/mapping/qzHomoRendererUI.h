@@ -12,6 +12,7 @@
 //
 // Sources: qzHomoRendererUI.cpp (tree, listeners, sync), qzHomoRendererFrame.cpp (frame step,
 // quad list, layout), qzHomoRendererKeys.cpp (hot keys), qzHomoRendererFile.cpp (mapping file).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ public:
     //! hand-out, then every quad's refresh.
     void refresh();
     //! Draws the quads into the output frame buffer (cleared to black), then shows it at the
-    //! origin. Draws nothing before the first non-zero resize has allocated it.
+    //! origin. Draws nothing before the first non-zero resize has allocated it. A frame in
+    //! which no quad's picture can have changed (same quads in the same order, each with the
+    //! same picture version, visibility, place and size, no handles shown, same buffer and GL
+    //! context) keeps the buffer's content and only shows it.
     void render() override;
     //! Takes a deep copy of the set; every quad lets go of its old texture at once and gets its
     //! new one at the next refresh.
@@ -140,6 +144,32 @@ public:
     std::vector<std::shared_ptr<ofParameter<std::string>>> hotKeys;  //!< the "Hot Keys" list
 
 private:
+    // What the output buffer was last drawn from, to tell whether a frame can keep it.
+    struct DrawnQuad {
+        const qzHomoUI* homo;
+        bool visible;
+        ofVec2f position, size;
+        std::uint64_t picture;
+        bool textureVisible;
+        bool operator==(const DrawnQuad& o) const {
+            return homo == o.homo && visible == o.visible && position == o.position && size == o.size &&
+                   picture == o.picture && textureVisible == o.textureVisible;
+        }
+    };
+    struct DrawnFrame {
+        const void* context = nullptr;
+        GLuint outputID = 0;
+        float width = 0, height = 0;
+        std::vector<DrawnQuad> quads;
+        bool operator==(const DrawnFrame& o) const {
+            return context == o.context && outputID == o.outputID && width == o.width && height == o.height &&
+                   quads == o.quads;
+        }
+    };
+    // The frame the children would draw now; false when it cannot be told from the key (a
+    // child that is no quad, or a quad showing handles).
+    bool drawnFrameOf(DrawnFrame& frame) const;
+
     void onMultiwindowFullscreen(bool& value);
     void onFullscreen(bool& value);
     void onHideCursor(bool& value);
@@ -189,6 +219,8 @@ private:
     qzHomoOverlap guiOverlap;            // the GUI's copy of the current quad's overlap
     std::vector<float> sliderValues;     // the key list behind the five sliders
     ofFbo fbo;                           // output frame buffer, as large as the renderer
+    bool outputStale = true;             // fbo does not hold the last drawn frame
+    DrawnFrame drawnFrame;               // what fbo was last drawn from
     ofRectangle windowRect;              // main window position and size while windowed
     bool applyToHomos = true;            // off while a load's sync only shows the values
 };

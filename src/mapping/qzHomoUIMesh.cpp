@@ -68,6 +68,7 @@ struct MeshPlan {
 // --- buildMesh ---
 
 void qzHomoUI::buildMesh() {
+    ++meshVersion;
     meshIndices.clear();
     meshTexCoords.clear();
     meshVertices.clear();
@@ -198,7 +199,7 @@ void qzHomoUI::buildMesh() {
 // --- draw ---
 
 void qzHomoUI::draw() {
-    ofTexture& tex = seamless.getTexture();
+    ofTexture& tex = seamless.getDrawTexture();
     if (textureVisible && tex.isAllocated() && !meshVertices.empty() && !meshTexCoords.empty()) {
         qzGLState scope;
         ofMatrix4x4 texels;

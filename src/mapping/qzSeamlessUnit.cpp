@@ -30,6 +30,65 @@ float clampUnit(float v, float max) {
     return std::isnan(v) ? 0.0f : ofClamp(v, 0.0f, max);
 }
 
+// One band of the blend: o is its width as a fraction of the widened region, against position 0
+// (near: left, top) or 1 (far: right, bottom), cut into n - 1 equal segments of n keys.
+struct Band {
+    float o;
+    int n;
+    const float* keys;
+    bool far;
+
+    Band(float width, const std::vector<float>& list, bool farSide)
+        : o(width), n(keysForShader(list)), keys(list.data()), far(farSide) {}
+
+    bool active() const { return o > 0.0f && n >= 2; }
+    // The edge of segment i at fraction a0 (its outer end) or a1 (its inner end) of the band.
+    float a0(int i) const { return static_cast<float>(n - 1 - i) / static_cast<float>(n - 1); }
+    float a1(int i) const { return static_cast<float>(n - 2 - i) / static_cast<float>(n - 1); }
+    // Every segment edge, as positions 0..1 across the widened region.
+    void addCuts(std::vector<float>& cuts) const {
+        if (!active()) return;
+        for (int i = 0; i <= n - 2; ++i) {
+            cuts.push_back(far ? 1.0f - o * a0(i) : o * a0(i));
+            cuts.push_back(far ? 1.0f - o * a1(i) : o * a1(i));
+        }
+    }
+    // The segment holding position p (as the loop form tests it), -1 for none.
+    int segment(float p) const {
+        if (!active()) return -1;
+        for (int i = 0; i <= n - 2; ++i) {
+            const bool in = far ? (1.0f - o * a0(i) <= p && p < 1.0f - o * a1(i))
+                                : (o * a1(i) < p && p <= o * a0(i));
+            if (in) return i;
+        }
+        return -1;
+    }
+    // Segment i's linear gain extended to position p; 1 for no segment.
+    float gain(int i, float p) const {
+        if (i < 0) return 1.0f;
+        const float step = o / static_cast<float>(n - 1);
+        const float f = far ? (p - (1.0f - o * a0(i))) / step : (o * a0(i) - p) / step;
+        return f * keys[i + 1] + (1.0f - f) * keys[i];
+    }
+};
+
+// The positions 0..1 at which a mesh over these bands must be cut, sorted, without repeats.
+std::vector<float> cutsOf(const Band& a, const Band& b) {
+    std::vector<float> cuts{0.0f, 1.0f};
+    a.addCuts(cuts);
+    b.addCuts(cuts);
+    for (float& c : cuts) c = std::min(1.0f, std::max(0.0f, c));
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+// Whether texel coordinates from `origin` over `extent` texels land on a frame buffer `size`
+// pixels wide exactly one texel per pixel, at texel centres.
+bool texelAligned(float origin, float extent, float size) {
+    return extent == size && origin == std::floor(origin);
+}
+
 } // namespace
 
 qzSeamlessUnit::qzSeamlessUnit()
@@ -42,17 +101,24 @@ const ofTexture& qzSeamlessUnit::getTexture() const {
 
 ofTexture& qzSeamlessUnit::getTexture() {
     refresh();
+    if (copyPending) {
+        ofTexture* input = inputTexture();
+        if (input != nullptr && fbo.isAllocated()) drawPass(*input);
+        copyPending = false;
+    }
     return fbo.isAllocated() ? fbo.getTexture() : texture;
 }
 
 void qzSeamlessUnit::setROI(ofRectangle roi_) {
     roi = clampROI(roi_);
     dirty = true;
+    passStale = true;
 }
 
 void qzSeamlessUnit::setOverlap(qzHomoOverlap overlap_) {
     overlap = overlap_;
     dirty = true;
+    passStale = true;
 }
 
 qzHomoOverlap qzSeamlessUnit::getOverlap() {
@@ -63,6 +129,7 @@ qzHomoOverlap qzSeamlessUnit::getOverlap() {
 void qzSeamlessUnit::setTexture(qzHasTexture* source_) {
     source = source_;
     dirty = true;
+    passStale = true;
 }
 
 void qzSeamlessUnit::setColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& border,
@@ -81,10 +148,22 @@ void qzSeamlessUnit::setColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& bord
     }
 }
 
-void qzSeamlessUnit::setLeftColorKeys(const std::vector<float>& keys) { leftColorKeys = storedKeys(keys); }
-void qzSeamlessUnit::setRightColorKeys(const std::vector<float>& keys) { rightColorKeys = storedKeys(keys); }
-void qzSeamlessUnit::setTopColorKeys(const std::vector<float>& keys) { topColorKeys = storedKeys(keys); }
-void qzSeamlessUnit::setBottomColorKeys(const std::vector<float>& keys) { bottomColorKeys = storedKeys(keys); }
+void qzSeamlessUnit::setLeftColorKeys(const std::vector<float>& keys) {
+    leftColorKeys = storedKeys(keys);
+    passStale = true;
+}
+void qzSeamlessUnit::setRightColorKeys(const std::vector<float>& keys) {
+    rightColorKeys = storedKeys(keys);
+    passStale = true;
+}
+void qzSeamlessUnit::setTopColorKeys(const std::vector<float>& keys) {
+    topColorKeys = storedKeys(keys);
+    passStale = true;
+}
+void qzSeamlessUnit::setBottomColorKeys(const std::vector<float>& keys) {
+    bottomColorKeys = storedKeys(keys);
+    passStale = true;
+}
 
 std::vector<float> qzSeamlessUnit::getColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& border) const {
     switch (border.value) {
@@ -125,6 +204,10 @@ void qzSeamlessUnit::updateExtendedROI() {
     extendedROI.width = (r * 0.5f + l * 0.5f) * roi.width + extendedROI.width;
     extendedROI.height = (b * 0.5f + t * 0.5f) * roi.height + extendedROI.height;
 
+    // A new or released buffer holds no pass yet.
+    passStale = true;
+    copyPending = false;
+    ++outputVersion;
     const ofTexture* input = inputTexture();
     if (input == nullptr) {
         fbo.destroy();
@@ -134,18 +217,111 @@ void qzSeamlessUnit::updateExtendedROI() {
                                         texelCount(input->getHeight() * extendedROI.height)));
 }
 
+qzSeamlessUnit::PassInputs qzSeamlessUnit::passInputs(const ofTexture& input) const {
+    PassInputs p;
+    p.source = source;
+    p.inputID = input.getTextureData().textureID;
+    p.inputWidth = input.getWidth();
+    p.inputHeight = input.getHeight();
+    p.inputVersion = source->getContentVersion();
+    p.outputID = fbo.getTexture().getTextureData().textureID;
+    p.yFlip = yFlip;
+    return p;
+}
+
+void qzSeamlessUnit::buildPassMesh(float x0, float y0, float w, float h) {
+    const float l = overlap.left, r = overlap.right, t = overlap.top, b = overlap.bottom;
+    const Band left(l / (l * 0.5f + 1.0f + r * 0.5f), leftColorKeys, false);
+    const Band right(r / (l * 0.5f + 1.0f + r * 0.5f), rightColorKeys, true);
+    const Band top(t / (t * 0.5f + 1.0f + b * 0.5f), topColorKeys, false);
+    const Band bottom(b / (t * 0.5f + 1.0f + b * 0.5f), bottomColorKeys, true);
+    const std::vector<float> us = cutsOf(left, right), vs = cutsOf(top, bottom);
+
+    // Per column (and row) its two edges' gains in each band of that direction, each band's
+    // segment chosen at the cell's middle, where it is linear across the whole cell.
+    struct Span {
+        float p0, p1, near0, near1, far0, far1;
+    };
+    const auto spans = [](const std::vector<float>& cuts, const Band& nearBand, const Band& farBand) {
+        std::vector<Span> out;
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const float p0 = cuts[i], p1 = cuts[i + 1], mid = 0.5f * (p0 + p1);
+            const int n = nearBand.segment(mid), f = farBand.segment(mid);
+            out.push_back({p0, p1, nearBand.gain(n, p0), nearBand.gain(n, p1), farBand.gain(f, p0),
+                           farBand.gain(f, p1)});
+        }
+        return out;
+    };
+    const std::vector<Span> columns = spans(us, left, right), rows = spans(vs, top, bottom);
+
+    passMesh.clear();
+    passIndices.clear();
+    passMesh.reserve(columns.size() * rows.size() * 4 * kPassVertexFloats);
+    passIndices.reserve(columns.size() * rows.size() * 6);
+    const auto vertex = [&](float u, float v, float gl, float gr, float gt, float gb) {
+        const float texY = yFlip ? y0 + (1.0f - v) * h : y0 + v * h;
+        passMesh.insert(passMesh.end(), {u * 2.0f - 1.0f, v * 2.0f - 1.0f, x0 + u * w, texY, gl, gr, gt, gb});
+    };
+    for (const Span& row : rows) {
+        for (const Span& column : columns) {
+            const unsigned int first = static_cast<unsigned int>(passMesh.size() / kPassVertexFloats);
+            vertex(column.p0, row.p0, column.near0, column.far0, row.near0, row.far0);
+            vertex(column.p1, row.p0, column.near1, column.far1, row.near0, row.far0);
+            vertex(column.p1, row.p1, column.near1, column.far1, row.near1, row.far1);
+            vertex(column.p0, row.p1, column.near0, column.far0, row.near1, row.far1);
+            passIndices.insert(passIndices.end(), {first, first + 1, first + 2, first + 2, first + 3, first});
+        }
+    }
+}
+
+bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input) const {
+    const ofTextureData& in = input.getTextureData();
+    const ofTextureData& out = fbo.getTexture().getTextureData();
+    const bool eightBits = in.glInternalFormat == GL_RGBA8 || in.glInternalFormat == GL_RGB8;
+    return overlap.left == 0.0f && overlap.right == 0.0f && overlap.top == 0.0f && overlap.bottom == 0.0f &&
+           !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width && in.height == out.height &&
+           in.textureTarget == out.textureTarget && eightBits && in.minFilter == out.minFilter &&
+           in.magFilter == out.magFilter && in.wrapModeHorizontal == out.wrapModeHorizontal &&
+           in.wrapModeVertical == out.wrapModeVertical;
+}
+
+ofTexture& qzSeamlessUnit::getDrawTexture() {
+    refresh();
+    ofTexture* input = inputTexture();
+    if (copyPending && input != nullptr && fbo.isAllocated() && copiesWholeInput(*input)) return *input;
+    return getTexture();
+}
+
 void qzSeamlessUnit::render() {
     refresh();
     ofTexture* input = inputTexture();
     // Without a frame buffer (a region of size 0) begin would leave the current target bound,
     // and the pass would draw over it.
     if (input == nullptr || !fbo.isAllocated()) return;
+    // Nothing the pass reads has changed since it last drew: the buffer already holds it.
+    const PassInputs inputs = passInputs(*input);
+    if (!passStale && inputs == drawnInputs) return;
+    if (copiesWholeInput(*input)) {
+        // The quad draws the input itself; the buffer is filled only when someone asks for it.
+        drawnInputs = inputs;
+        passStale = false;
+        copyPending = true;
+        ++outputVersion;
+        return;
+    }
+    drawPass(*input);
+}
 
+void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
+    ofTexture* input = &inputTexture;
+    const PassInputs inputs = passInputs(*input);
     const float W = input->getWidth(), H = input->getHeight();
     const float x0 = W * extendedROI.x, y0 = H * extendedROI.y;
     const float w = W * extendedROI.width, h = H * extendedROI.height;
     const float x1 = x0 + w, y1 = y0 + h;
     const float l = overlap.left, r = overlap.right, t = overlap.top, b = overlap.bottom;
+    // One texel per pixel at texel centres: nearest sampling gives the same pixels, cheaper.
+    const bool aligned = texelAligned(x0, w, fbo.getWidth()) && texelAligned(y0, h, fbo.getHeight());
 
     fbo.begin(false);
     // begin refuses a frame buffer of another GL context; never draw over what is bound then.
@@ -167,48 +343,55 @@ void qzSeamlessUnit::render() {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glColor3f(1.0f, 1.0f, 1.0f);
-
-        static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
-        GLfloat texCoords[] = {x0, y0, x1, y0, x1, y1, x0, y1};
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, vertices);
-        glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
         // The input is sampled with its own wrap mode; the bands fade what lies beyond it.
 
+        input->bind(0);
+        const GLenum inputTarget = input->getTextureData().textureTarget;
+        GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
+        if (aligned) {
+            glGetTexParameteriv(inputTarget, GL_TEXTURE_MIN_FILTER, &minFilter);
+            glGetTexParameteriv(inputTarget, GL_TEXTURE_MAG_FILTER, &magFilter);
+            glTexParameteri(inputTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(inputTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
         if (l == 0.0f && r == 0.0f && t == 0.0f && b == 0.0f) {
-            if (yFlip) {
-                const GLfloat flipped[] = {x0, y1, x1, y1, x1, y0, x0, y0};
-                std::copy(std::begin(flipped), std::end(flipped), texCoords);
-            }
-            input->bind(0);
+            static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
+            const GLfloat texCoords[] = {x0, y0, x1, y0, x1, y1, x0, y1};
+            const GLfloat flipped[] = {x0, y1, x1, y1, x1, y0, x0, y0};
+            glVertexPointer(2, GL_FLOAT, 0, vertices);
+            glTexCoordPointer(2, GL_FLOAT, 0, yFlip ? flipped : texCoords);
             glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-            input->unbind(0);
         } else {
+            buildPassMesh(x0, y0, w, h);
             ofShader* shader = getShader();
+            const GLint gains = glGetAttribLocation(shader->getProgram(), qzSeamlessGainsAttribute);
             shader->begin();
             shader->setUniform1i("_tex", 0);
-            shader->setUniform1i("_y_flip", yFlip ? 1 : 0);
-            shader->setUniform4f("_roi", x0, y0, w, h);
-            shader->setUniform1f("_left_ov", l / (l * 0.5f + 1.0f + r * 0.5f));
-            shader->setUniform1f("_right_ov", r / (l * 0.5f + 1.0f + r * 0.5f));
-            shader->setUniform1f("_up_ov", t / (t * 0.5f + 1.0f + b * 0.5f));
-            shader->setUniform1f("_down_ov", b / (t * 0.5f + 1.0f + b * 0.5f));
-            shader->setUniform1i("_left_key_num", keysForShader(leftColorKeys));
-            shader->setUniform1i("_right_key_num", keysForShader(rightColorKeys));
-            shader->setUniform1i("_down_key_num", keysForShader(bottomColorKeys));
-            shader->setUniform1i("_up_key_num", keysForShader(topColorKeys));
-            shader->setUniform1fv("_left_color_key[0]", leftColorKeys.data(), keysForShader(leftColorKeys));
-            shader->setUniform1fv("_right_color_key[0]", rightColorKeys.data(), keysForShader(rightColorKeys));
-            shader->setUniform1fv("_down_color_key[0]", bottomColorKeys.data(), keysForShader(bottomColorKeys));
-            shader->setUniform1fv("_up_color_key[0]", topColorKeys.data(), keysForShader(topColorKeys));
-            input->bind(0);
-            glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-            input->unbind(0);
+            const GLsizei stride = kPassVertexFloats * sizeof(float);
+            glVertexPointer(2, GL_FLOAT, stride, passMesh.data());
+            glTexCoordPointer(2, GL_FLOAT, stride, passMesh.data() + 2);
+            if (gains >= 0) {
+                glEnableVertexAttribArray(static_cast<GLuint>(gains));
+                glVertexAttribPointer(static_cast<GLuint>(gains), 4, GL_FLOAT, GL_FALSE, stride, passMesh.data() + 4);
+            }
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(passIndices.size()), GL_UNSIGNED_INT,
+                           passIndices.data());
+            if (gains >= 0) glDisableVertexAttribArray(static_cast<GLuint>(gains));
             shader->end();
         }
+        if (aligned) {
+            glTexParameteri(inputTarget, GL_TEXTURE_MIN_FILTER, minFilter);
+            glTexParameteri(inputTarget, GL_TEXTURE_MAG_FILTER, magFilter);
+        }
+        input->unbind(0);
     }
     fbo.end();
+    drawnInputs = inputs;
+    passStale = false;
+    copyPending = false;
+    ++outputVersion;
 }
 
 ofShader* qzSeamlessUnit::getShader() {

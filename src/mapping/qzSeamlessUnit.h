@@ -2,6 +2,7 @@
 // The edge-blend pass of one quad: copies the quad's region of interest, widened by half of
 // each overlap, out of the input texture into a frame buffer of its own, fading each overlap
 // band along its colour-key ramp.
+#include <cstdint>
 #include <vector>
 
 #include "ofFbo.h"
@@ -18,6 +19,11 @@
 //! input mark the unit dirty; the next render, getTexture or getOverlap recomputes the widened
 //! region and reallocates (or, without an allocated input, releases) the frame buffer. Key lists
 //! and yFlip are read at every render. All calls run on the thread owning the GL context.
+//!
+//! A render draws only when something the pass reads changed since it last drew: region,
+//! overlap, keys, input (the wrapper, its texture, its content version), yFlip or the frame
+//! buffer. Otherwise the buffer already holds the picture and the call does nothing; so whoever
+//! writes new texels into the input must say so (qzHasTexture::contentChanged).
 class qzSeamlessUnit : public ofBaseHasTexture {
 public:
     //! Most keys per border that reach the shader; longer lists pass their first ones.
@@ -33,7 +39,13 @@ public:
     //! The same texture as the non-const form, without refreshing.
     const ofTexture& getTexture() const override;
     //! Refreshes if dirty; the frame buffer's texture, or an unallocated texture without one.
+    //! Draws a pass that render left to the quad (see getDrawTexture) first.
     ofTexture& getTexture() override;
+    //! The texture the quad warps: while the pass is an exact copy of the whole input (no
+    //! overlap, no flip, the region the whole input, a frame buffer of its size, format, target,
+    //! filters and wraps), the input itself, whose pixels are the copy's (the output drops
+    //! alpha), so render skips the copy; otherwise getTexture.
+    ofTexture& getDrawTexture();
     //! Does nothing: the unit always draws into its texture.
     void setUseTexture(bool) override {}
     bool isUsingTexture() const override { return true; }
@@ -63,11 +75,14 @@ public:
     //! the widened region as last computed (no refresh).
     ofVec2f mapToTexture(ofVec2f p) const;
 
-    //! The pass: refreshes if dirty, then redraws the whole frame buffer from the input. Nothing
-    //! happens without an allocated input or frame buffer. Leaves blending, the matrices, the
-    //! matrix mode and the current colour as found, the vertex and texture-coordinate client
-    //! arrays disabled.
+    //! The pass: refreshes if dirty, then redraws the whole frame buffer from the input unless
+    //! it holds this pass already. Nothing happens without an allocated input or frame buffer.
+    //! Leaves blending, the matrices, the matrix mode, the current colour, the client arrays
+    //! and the input's filters as found.
     void render();
+    //! Moves whenever the frame buffer's picture may have changed: each pass drawn, each
+    //! reallocation or release.
+    std::uint64_t getOutputVersion() const { return outputVersion; }
     //! Recomputes the widened region, then reallocates the frame buffer at the input's texel
     //! size of that region, or releases it without an allocated input.
     void updateExtendedROI();
@@ -82,8 +97,35 @@ public:
     bool yFlip = false;   //!< mirror the picture vertically; owners write it directly
 
 private:
+    //! Floats per vertex of the blend mesh: position (2), texel coordinate (2), band gains (4).
+    static constexpr int kPassVertexFloats = 8;
+
+    //! What a pass read besides the unit's own settings, to tell whether the buffer holds it.
+    struct PassInputs {
+        const qzHasTexture* source = nullptr;
+        GLuint inputID = 0;
+        float inputWidth = 0, inputHeight = 0;
+        std::uint64_t inputVersion = 0;
+        GLuint outputID = 0;
+        bool yFlip = false;
+        bool operator==(const PassInputs& o) const {
+            return source == o.source && inputID == o.inputID && inputWidth == o.inputWidth &&
+                   inputHeight == o.inputHeight && inputVersion == o.inputVersion && outputID == o.outputID &&
+                   yFlip == o.yFlip;
+        }
+    };
+
     //! updateExtendedROI and clear dirty, when dirty.
     void refresh();
+    //! Whether the pass would copy the whole input texel for texel (see getDrawTexture).
+    bool copiesWholeInput(const ofTexture& input) const;
+    //! Draws the pass from `input` into the frame buffer and records what it read.
+    void drawPass(ofTexture& input);
+    //! The inputs a pass over `input` reads now.
+    PassInputs passInputs(const ofTexture& input) const;
+    //! The blend mesh over the widened region x0, y0, w, h (texels): cells cut at every band's
+    //! segment edges, each vertex with its four band gains.
+    void buildPassMesh(float x0, float y0, float w, float h);
     //! The input's texture, or null without an allocated one.
     ofTexture* inputTexture() const;
 
@@ -98,4 +140,10 @@ private:
     std::vector<float> rightColorKeys;
     std::vector<float> topColorKeys;
     std::vector<float> bottomColorKeys;
+    bool passStale = true;                       //!< a setting changed since the last pass
+    bool copyPending = false;                    //!< render left an exact copy to the quad
+    PassInputs drawnInputs;                      //!< what the last pass read
+    std::uint64_t outputVersion = 0;             //!< see getOutputVersion
+    std::vector<float> passMesh;                 //!< blend mesh vertices, kPassVertexFloats each
+    std::vector<unsigned int> passIndices;       //!< two triangles per cell
 };

@@ -46,7 +46,7 @@ void qzTextureSet::deleteAll() {
 void qzTextureSet::copyFrom(const qzTextureSet& source) {
     deleteAll();
     for (qzHasTexture* original : source.textures) {
-        qzHasTexture* wrapper = new qzHasTexture(original->texture);
+        qzHasTexture* wrapper = new qzHasTexture(*original, original->texture);
         textures.push_back(wrapper);
         const auto count = source.useCounts.find(original);
         useCounts[wrapper] = count == source.useCounts.end() ? 0 : count->second;

@@ -1,15 +1,27 @@
 #pragma once
 // The input textures handed from the application to the renderer and on to the quads.
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "ofTexture.h"
 
 //! One copy of a kit texture behind the kit's has-texture interface. The copy shares the GL
 //! texture of its source, so wrapping costs no GPU memory. Made only by qzTextureSet.
+//!
+//! The wrapper also carries a content version: whoever writes new texels into the texture (the
+//! application, when a new frame arrived) calls contentChanged, and consumers that keep work
+//! made from the texture redo it only when the version moved. Wrappers copied from this one
+//! share its version, as they share its GL texture.
 class qzHasTexture : public ofBaseHasTexture {
 public:
     ~qzHasTexture() override = default;
+
+    //! The texels changed: moves the version seen by this wrapper and by every copy of it.
+    void contentChanged() { ++*version; }
+    //! Starts at 0 and moves with every contentChanged on this wrapper or a copy of it.
+    std::uint64_t getContentVersion() const { return *version; }
 
     //! The wrapped copy; both forms return the same texture.
     const ofTexture& getTexture() const override { return texture; }
@@ -20,11 +32,16 @@ public:
 
 private:
     friend class qzTextureSet;
-    explicit qzHasTexture(const ofTexture& source) : texture(source) {}
+    explicit qzHasTexture(const ofTexture& source)
+        : texture(source), version(std::make_shared<std::uint64_t>(0)) {}
+    // A wrapper over the same texture that shares `original`'s content version.
+    qzHasTexture(const qzHasTexture& original, const ofTexture& source)
+        : texture(source), version(original.version) {}
     qzHasTexture(const qzHasTexture&) = delete;
     qzHasTexture& operator=(const qzHasTexture&) = delete;
 
-    ofTexture texture;   //!< shares its GL texture with the texture it was made from
+    ofTexture texture;                        //!< shares its GL texture with the texture it was made from
+    std::shared_ptr<std::uint64_t> version;   //!< content version, shared with the copies
 };
 
 //! An ordered set of owned texture wrappers and the ordered list of active ones that consumers

@@ -106,3 +106,25 @@ TEST(TextureSet, SelfAssignmentKeepsTheContent) {
     EXPECT_EQ(markerOf(set.get(0)), 6);
     EXPECT_EQ(set.get(1), set.get(0));
 }
+
+// A copy's wrapper sees the content changes of its source's wrapper (they share one GL
+// texture), in both directions; a wrapper made anew by add starts its own count.
+TEST(TextureSet, CopiesShareTheContentVersionOfTheirSource) {
+    qzTextureSet set;
+    set.add(markedTexture(1));
+    EXPECT_EQ(set.get(0)->getContentVersion(), 0u);
+    set.get(0)->contentChanged();
+    const qzTextureSet copy(set);
+    qzTextureSet assigned;
+    assigned = copy;
+    EXPECT_EQ(copy.get(0)->getContentVersion(), 1u);
+    set.get(0)->contentChanged();
+    assigned.get(0)->contentChanged();
+    EXPECT_EQ(set.get(0)->getContentVersion(), 3u);
+    EXPECT_EQ(copy.get(0)->getContentVersion(), 3u);
+
+    set.clear();
+    set.add(markedTexture(1));
+    EXPECT_EQ(set.get(0)->getContentVersion(), 0u);
+    EXPECT_EQ(copy.get(0)->getContentVersion(), 3u);
+}

@@ -1,0 +1,245 @@
+// The application's whole frame as the kit's loop runs it (the receiver's update, the renderer's
+// frame step, the main window's tree with the panel hidden, the output blit, the buffer swap) in
+// a 1280x960 window over the 1024x768 placeholder, against one bilinear 1280x960 textured copy
+// into an RGBA8 buffer timed in turn. Rows: one quad with the input changing every frame, four
+// quads with half overlaps 0.1 with live input, the same four with nothing new. Live input is
+// the placeholder marked as new every frame, so the upload of a frame is not counted. Then the
+// time from a frame published by a sender to the end of the pass that shows it. Every timed
+// step ends with glFinish; run it with a display.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SpoutSender.h"
+#include "SpoutTestPattern.h"
+#include "bench_support.h"
+#include "ofAppRunner.h"
+#include "ofFileUtils.h"
+#include "qzFrame.h"
+#include "testApp.h"
+
+namespace {
+
+const int W = 1280, H = 960;
+
+// The application in its own window over a temporary data folder, run pass by pass.
+struct Scene {
+    std::filesystem::path root;
+    std::string senderName = "qz frame bench " + std::to_string(getpid());
+    std::shared_ptr<ofAppGLFWWindow> window;
+    std::shared_ptr<testApp> app;
+    ofFbo copyTarget;
+    ofTexture copySource;
+
+    bool make() {
+        char pattern[] = "/tmp/qz_frame_bench_XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return false;
+        root = pattern;
+        ofSetDataPathRoot(root.string() + "/");
+        std::filesystem::create_directories(root / "image");
+        std::filesystem::create_directories(root / "settings");
+        std::filesystem::copy_file(QZ_TEST_CARD, root / testApp::PLACEHOLDER_IMAGE);
+        std::ofstream(root / testApp::SPOUT_SETTINGS_PATH) << "<SPOUT><NAME>" << senderName << "</NAME></SPOUT>";
+
+        ofGLFWWindowSettings settings;
+        settings.width = W;
+        settings.height = H;
+        settings.windowMode = OF_WINDOW;
+        window = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+        if (!window) return false;
+        app = std::make_shared<testApp>();
+        ofRunApp(window, app);
+        ofGetMainLoop()->pass();  // setup, the first update, the window shown, the first draw
+        app->renderer->vSync = false;
+        app->renderer->targetFPS = 0;  // passes back to back: the loop does not pace them
+        window->makeCurrent();
+        copyTarget.allocate(W, H, GL_RGBA8);
+        qzbench::loadPattern(copySource, W, H);
+        return true;
+    }
+    void destroy() {
+        if (!app) return;
+        copyTarget.clear();
+        copySource.clear();
+        auto windows = ofGetMainLoop()->getWindows();
+        for (auto& w : windows) w->close();
+        ofRunMainLoop();
+        app.reset();
+        window.reset();
+        auto& frames = qzFrame::getFrames();
+        while (!frames.empty()) {
+            qzFrame* frame = frames.begin()->second;
+            frame->removeAll();
+            frames.erase(frames.begin());
+            delete frame;
+        }
+        inputTextures.clear();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    // One quad as at start, or four laid out by "Add" with every half overlap at 0.1.
+    void layout(int quads) {
+        qzHomoRendererUI& renderer = *app->renderer;
+        while (static_cast<int>(renderer.getHomos().size()) < quads) renderer.add = true;
+        for (qzHomoUI* homo : renderer.getHomos())
+            homo->setOverlap(quads > 1 ? qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f) : qzHomoOverlap());
+        frame(true);
+        frame(true);
+    }
+    // One pass of the kit's loop; with `live`, the input holds a new frame.
+    void frame(bool live) {
+        if (live) inputTextures.get(0)->contentChanged();
+        ofGetMainLoop()->pass();
+        window->makeCurrent();
+        glFinish();
+    }
+    // The unit: a 1280x960 texture copied 1:1 into a 1280x960 RGBA8 buffer, bilinear, no
+    // blending.
+    void copy() {
+        window->makeCurrent();
+        copyTarget.begin(true);
+        glDisable(GL_BLEND);
+        copySource.draw(0, 0, W, H);
+        glEnable(GL_BLEND);
+        copyTarget.end();
+        glFinish();
+    }
+};
+
+Scene* scene = nullptr;
+
+// Arguments: quads, live input (1) or nothing new (0).
+void BM_AppFrame(benchmark::State& state) {
+    const int quads = static_cast<int>(state.range(0));
+    const bool live = state.range(1) != 0;
+    scene->layout(quads);
+    const auto [frame, copy] =
+        qzbench::costInTurn(state, [live] { scene->frame(live); }, [] { scene->copy(); });
+    qzbench::reportInUnits(state, frame, copy);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fps"] = frame.wall > 0 ? n / frame.wall : 0;
+}
+// The rows: one quad live, four quads live, four quads with nothing new.
+void frameRows(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"quads", "live"})->Args({1, 1})->Args({4, 1})->Args({4, 0});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_AppFrame)->Apply(frameRows);
+
+// The same frames cut into the loop's steps, each finished on its own: the application's update
+// (receive, the renderer's frame step with the quads' passes), the main window's draw (window
+// clear, the output buffer drawn and blitted) and the buffer swap. Ratios to the copy.
+void BM_AppFrameSteps(benchmark::State& state) {
+    const int quads = static_cast<int>(state.range(0));
+    const bool live = state.range(1) != 0;
+    scene->layout(quads);
+    qzbench::Cost update, draw, swap, copy;
+    for (auto _ : state) {
+        scene->window->makeCurrent();
+        ofGetMainLoop()->setCurrentWindow(scene->window);
+        qzbench::timeStep(update, [live] {
+            if (live) inputTextures.get(0)->contentChanged();
+            scene->app->update();
+            glFinish();
+        });
+        qzbench::timeStep(draw, [] {
+            scene->window->beginDraw();
+            scene->app->draw();
+            glFinish();
+        });
+        qzbench::timeStep(swap, [] {
+            scene->window->swapBuffers();
+            glFinish();
+        });
+        qzbench::timeStep(copy, [] { scene->copy(); });
+    }
+    state.counters["update_cpu_ratio"] = copy.cpu > 0 ? update.cpu / copy.cpu : 0;
+    state.counters["draw_cpu_ratio"] = copy.cpu > 0 ? draw.cpu / copy.cpu : 0;
+    state.counters["swap_cpu_ratio"] = copy.cpu > 0 ? swap.cpu / copy.cpu : 0;
+}
+BENCHMARK(BM_AppFrameSteps)->Apply(frameRows);
+
+// The window's share of a frame that keeps the output buffer: the window clear alone, then with
+// the output buffer drawn 1:1 by linear or nearest sampling, with or without blending (which
+// changes nothing for the opaque buffer). Arguments: blit (0: none), nearest, blending.
+void BM_WindowBlit(benchmark::State& state) {
+    const bool blit = state.range(0) != 0, nearest = state.range(1) != 0, blend = state.range(2) != 0;
+    scene->layout(1);
+    ofTexture& output = scene->app->renderer->getTexture();
+    qzbench::Cost cost, copy;
+    for (auto _ : state) {
+        scene->window->makeCurrent();
+        qzbench::timeStep(cost, [&] {
+            scene->window->beginDraw();
+            if (blit) {
+                if (blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+                if (nearest) output.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
+                output.draw(0, 0);
+                output.setTextureMinMagFilter(GL_LINEAR, GL_LINEAR);
+                glEnable(GL_BLEND);
+            }
+            glFinish();
+        });
+        qzbench::timeStep(copy, [] { scene->copy(); });
+    }
+    qzbench::reportInUnits(state, cost, copy);
+}
+BENCHMARK(BM_WindowBlit)
+    ->ArgNames({"blit", "nearest", "blend"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A sender in this process publishes a 1024x768 frame; the time to the end of the pass (its
+// buffer swapped and finished) that received and showed it, with one quad.
+void BM_PublishToScreen(benchmark::State& state) {
+    scene->layout(1);
+    SpoutSender sender;
+    std::vector<unsigned char> pixels(1024u * 768u * 4u);
+    if (!sender.CreateSender(scene->senderName.c_str(), 1024, 768)) {
+        state.SkipWithError("could not publish");
+        return;
+    }
+    // Connect and swap in the received texture before timing.
+    for (int i = 0; i < 4; ++i) scene->frame(false);
+    unsigned int frameNumber = 0;
+    for (auto _ : state) {
+        spout::fillTestPattern(pixels.data(), 1024, 768, ++frameNumber);
+        const auto start = std::chrono::steady_clock::now();
+        sender.SendImage(pixels.data(), 1024, 768);
+        scene->frame(false);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    sender.ReleaseSender();
+    for (int i = 0; i < 2; ++i) scene->frame(false);  // back to the placeholder's last frame
+}
+BENCHMARK(BM_PublishToScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Scene made;
+    if (!made.make()) {
+        std::fprintf(stderr, "frame_bench: no display for a GL window\n");
+        made.destroy();
+        return 1;
+    }
+    scene = &made;
+    std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    benchmark::RunSpecifiedBenchmarks();
+    scene = nullptr;
+    made.destroy();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,341 @@
+// Work kept from frame to frame on real GL, read back: a quad's blend pass is redone exactly when
+// something it reads changed, texel-aligned passes sample nearest with the same pixels, and the
+// renderer keeps its output buffer only while no quad's picture can have changed and shows it
+// 1:1 pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofImage.h"
+#include "qzFrame.h"
+#include "qzGLTest.h"
+#include "qzHomoRendererUI.h"
+#include "qzSeamlessUnit.h"
+#include "qzTempDataRoot.h"
+
+using qzgltest::RGBA;
+
+namespace {
+
+using Border = ofxEnum<qzHomoOverlap::BorderType>;
+
+// A width x height RGBA texture whose texel (x, y) is colour(x, y).
+ofTexture makeTexture(int width, int height, const std::function<RGBA(int, int)>& colour) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const RGBA c = colour(x, y);
+            unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = static_cast<unsigned char>(c.r);
+            p[1] = static_cast<unsigned char>(c.g);
+            p[2] = static_cast<unsigned char>(c.b);
+            p[3] = 255;
+        }
+    }
+    ofTexture t;
+    t.loadData(pixels.data(), width, height, GL_RGBA);
+    return t;
+}
+
+RGBA pattern(int x, int y, int seed) { return RGBA{(x * 5 + seed) % 256, (y * 7) % 256, (x * y + seed * 3) % 256, 255}; }
+
+ofPixels readBack(const ofTexture& texture) {
+    ofPixels pixels;
+    texture.readToPixels(pixels);
+    return pixels;
+}
+
+bool samePixels(const ofPixels& a, const ofPixels& b) {
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight()) return false;
+    const std::size_t n = static_cast<std::size_t>(a.getWidth()) * a.getHeight() * a.getNumChannels();
+    return std::equal(a.getData(), a.getData() + n, b.getData());
+}
+
+// What a fresh unit draws with `unit`'s settings over `input`: the picture a redone pass must show.
+ofPixels freshPass(qzSeamlessUnit& unit, qzHasTexture* input) {
+    qzSeamlessUnit fresh;
+    fresh.setROI(unit.getROI());
+    fresh.setOverlap(unit.getOverlap());
+    for (auto border : {qzHomoOverlap::LEFT_BORDER, qzHomoOverlap::RIGHT_BORDER, qzHomoOverlap::TOP_BORDER,
+                        qzHomoOverlap::BOTTOM_BORDER})
+        fresh.setColorKeys(Border(border), unit.getColorKeys(Border(border)));
+    fresh.yFlip = unit.yFlip;
+    fresh.setTexture(input);
+    fresh.render();
+    return readBack(fresh.getTexture());
+}
+
+class FrameReuseGL : public qzGLTest {};
+
+} // namespace
+
+TEST_F(FrameReuseGL, BlendPassIsRedoneExactlyWhenSomethingItReadsChanged) {
+    const int W = 96, H = 64;
+    qzTextureSet set;
+    set.add(makeTexture(W, H, [](int x, int y) { return pattern(x, y, 0); }));
+    set.add(makeTexture(W, H, [](int x, int y) { return pattern(x, y, 90); }));
+    qzHasTexture* input = set.get(0);
+    qzHasTexture* current = input;
+
+    // Each change, and whether the pass must be redone for it.
+    const struct {
+        const char* what;
+        std::function<void(qzSeamlessUnit&)> change;
+        bool redone;
+    } cases[] = {
+        {"nothing", [](qzSeamlessUnit&) {}, false},
+        {"new texels, not marked", [&](qzSeamlessUnit&) {
+             const ofTexture other = makeTexture(W, H, [](int x, int y) { return pattern(x, y, 40); });
+             ofPixels pixels = readBack(other);
+             input->getTexture().loadData(pixels);
+         }, false},
+        {"new texels, marked", [&](qzSeamlessUnit&) {
+             ofPixels pixels = readBack(makeTexture(W, H, [](int x, int y) { return pattern(x, y, 70); }));
+             input->getTexture().loadData(pixels);
+             input->contentChanged();
+         }, true},
+        {"region", [](qzSeamlessUnit& u) { u.setROI(ofRectangle(0.2f, 0.1f, 0.5f, 0.6f)); }, true},
+        {"overlap", [](qzSeamlessUnit& u) { u.setOverlap(qzHomoOverlap(0.3f, 0.1f, 0.2f, 0.4f)); }, true},
+        {"keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), {0.3f, 1, 0.2f}); },
+         true},
+        {"same keys again", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), {0.3f, 1, 0.2f}); },
+         true},
+        {"flip", [](qzSeamlessUnit& u) { u.yFlip = !u.yFlip; }, true},
+        {"another input", [&](qzSeamlessUnit& u) {
+             current = set.get(1);
+             u.setTexture(current);
+         }, true},
+    };
+
+    qzSeamlessUnit unit;
+    unit.setROI(ofRectangle(0.1f, 0.2f, 0.6f, 0.5f));
+    unit.setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+    unit.setTexture(input);
+    unit.render();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t version = unit.getOutputVersion();
+        const ofPixels before = readBack(unit.getTexture());
+        c.change(unit);
+        unit.render();
+        const ofPixels after = readBack(unit.getTexture());
+        if (c.redone) {
+            EXPECT_NE(unit.getOutputVersion(), version);
+        } else {
+            EXPECT_EQ(unit.getOutputVersion(), version);
+            EXPECT_TRUE(samePixels(after, before));
+        }
+        // A kept buffer holds the old texels then; otherwise it is what a fresh pass draws.
+        if (c.redone || std::string(c.what) == "nothing") {
+            EXPECT_TRUE(samePixels(after, freshPass(unit, current)));
+        }
+        unit.render();
+        EXPECT_TRUE(samePixels(readBack(unit.getTexture()), after));
+    }
+    EXPECT_NO_GL_ERROR();
+}
+
+// Columns alternate black and white: linear sampling between texel centres gives grey, nearest
+// sampling would give black or white.
+TEST_F(FrameReuseGL, OnlyTexelAlignedPassesSampleNearestAndTheInputKeepsItsFilters) {
+    const int W = 100, H = 80;
+    qzTextureSet set;
+    set.add(makeTexture(W, H, [](int x, int) { return x % 2 ? RGBA{255, 255, 255, 255} : RGBA{0, 0, 0, 255}; }));
+    const struct {
+        ofRectangle roi;
+        qzHomoOverlap overlap;
+        bool aligned;
+    } cases[] = {
+        {{0, 0, 1, 1}, {}, true},
+        // Widened by 0.4 of 50 texels: from texel 15, 70 texels wide.
+        {{0.25f, 0.25f, 0.5f, 0.5f}, {0.4f, 0.4f, 0.4f, 0.4f}, true},
+        {{0.005f, 0, 0.99f, 1}, {}, false},
+        {{0.255f, 0.25f, 0.5f, 0.5f}, {0.4f, 0.4f, 0.4f, 0.4f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ofToString(c.roi) + (c.aligned ? " aligned" : " between texels"));
+        qzSeamlessUnit unit;
+        unit.setROI(c.roi);
+        unit.setOverlap(c.overlap);
+        unit.setTexture(set.get(0));
+        unit.render();
+        const ofPixels out = readBack(unit.getTexture());
+        // A row through the middle, inside every band.
+        const int y = out.getHeight() / 2, from = out.getWidth() / 2 - 4;
+        const int x0 = static_cast<int>(std::floor(c.roi.x * W - c.overlap.left * 0.5f * c.roi.width * W));
+        for (int x = from; x < from + 8; ++x) {
+            const int r = out.getColor(x, y).r;
+            if (c.aligned) {
+                EXPECT_EQ(r, (x0 + x) % 2 ? 255 : 0) << "pixel " << x;
+            } else {
+                EXPECT_GT(r, 20) << "pixel " << x;
+                EXPECT_LT(r, 235) << "pixel " << x;
+            }
+        }
+        GLint minFilter = 0, magFilter = 0;
+        const ofTexture& input = set.get(0)->getTexture();
+        glBindTexture(input.getTextureData().textureTarget, input.getTextureData().textureID);
+        glGetTexParameteriv(input.getTextureData().textureTarget, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(input.getTextureData().textureTarget, GL_TEXTURE_MAG_FILTER, &magFilter);
+        glBindTexture(input.getTextureData().textureTarget, 0);
+        EXPECT_EQ(minFilter, GL_LINEAR);
+        EXPECT_EQ(magFilter, GL_LINEAR);
+    }
+    EXPECT_NO_GL_ERROR();
+}
+
+namespace {
+
+const RGBA kPoison{255, 0, 255, 255};
+
+// A renderer of two quads in a window, drawn as the application draws a frame.
+class RendererReuseGL : public qzGLTest {
+protected:
+    void SetUp() override {
+        width = 160;
+        height = 120;
+        qzGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        frame = qzFrame::get(window);
+        renderer = std::make_unique<qzHomoRendererUI>(1, 2);
+        frame->addChild(renderer.get());
+        renderer->resetSetting();
+        set.add(makeTexture(64, 48, [](int x, int y) { return pattern(x, y, 11); }));
+        renderer->setTextures(set);
+        drawFrame();
+        drawFrame();
+    }
+    void TearDown() override {
+        if (frame != nullptr) {
+            frame->removeAll();
+            renderer.reset();
+            qzFrame::remove(window);
+            delete frame;
+        }
+        qzGLTest::TearDown();
+    }
+    void drawFrame() {
+        renderer->refresh();
+        window->beginDraw();
+        frame->drawTree();
+        EXPECT_NO_GL_ERROR();
+    }
+    // Overwrites the output buffer, so that a frame that keeps it shows the poison colour.
+    void poison() {
+        ofTexture& output = renderer->getTexture();
+        const int w = static_cast<int>(output.getWidth()), h = static_cast<int>(output.getHeight());
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = 255;
+            pixels[i + 1] = 0;
+            pixels[i + 2] = 255;
+            pixels[i + 3] = 255;
+        }
+        output.loadData(pixels.data(), w, h, GL_RGBA);
+    }
+    ofPixels window_() {
+        ofPixels pixels;
+        pixels.allocate(width, height, 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.getData());
+        return pixels;
+    }
+
+    qztest::TempDataRoot data;
+    qzFrame* frame = nullptr;
+    std::unique_ptr<qzHomoRendererUI> renderer;
+    qzTextureSet set;
+};
+
+} // namespace
+
+TEST_F(RendererReuseGL, OutputBufferIsKeptOnlyWhileNoQuadsPictureCanHaveChanged) {
+    qzHomoUI* first = renderer->getHomos().at(0);
+    qzHomoUI* second = renderer->getHomos().at(1);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool kept;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"only the frame rate readout", [&] { renderer->currentFPS = 12; }, true},
+        {"a new input frame", [&] { set.get(0)->contentChanged(); }, false},
+        {"a region", [&] { first->getSeamlessUnit().setROI(ofRectangle(0.1f, 0.1f, 0.5f, 0.5f)); }, false},
+        {"an overlap", [&] { second->setOverlap(qzHomoOverlap(0.2f, 0, 0, 0)); }, false},
+        {"a quad hidden", [&] { first->setVisible(false); }, false},
+        {"a quad shown again", [&] { first->setVisible(true); }, false},
+        {"texture off", [&] { second->setTextureVisible(false); }, false},
+        {"texture on", [&] { second->setTextureVisible(true); }, false},
+        {"quads' order", [&] { (renderer->getChildren().back() == first ? second : first)->bringToFront(); }, false},
+        {"handles shown", [&] { first->setCtrlRectsVisible(true); }, false},
+        {"handles still shown", [] {}, false},
+        {"handles hidden", [&] { first->setCtrlRectsVisible(false); }, false},
+        {"a corner moved", [&] {
+             first->setCtrlRectsVisible(true);
+             first->getCtrlRects().at(0)->setPosition(ofVec2f(3, 4));
+             first->setCtrlRectsVisible(false);
+         }, false},
+        {"a resize", [&] { frame->setSize(ofVec2f(150, 110)); }, false},
+        {"nothing after all that", [] {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        poison();
+        drawFrame();
+        const RGBA corner = qzgltest::windowPixel(1, 1);
+        if (c.kept) {
+            EXPECT_EQ(corner, kPoison);
+        } else {
+            EXPECT_EQ(corner, (RGBA{0, 0, 0, 255}));
+        }
+        drawFrame();
+    }
+}
+
+// The blit samples nearest when it is 1:1: every window pixel is the buffer's pixel, and the
+// buffer's filters and the blending state are as they were.
+TEST_F(RendererReuseGL, OutputBlitShowsTheBufferPixelForPixel) {
+    for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.3f, 0.3f, 0.2f, 0.2f));
+    drawFrame();
+    const ofPixels buffer = readBack(renderer->getTexture());
+    ASSERT_EQ(buffer.getWidth(), width);
+    ASSERT_EQ(buffer.getHeight(), height);
+    const ofPixels shown = window_();
+    int misses = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const ofColor a = buffer.getColor(x, y), b = shown.getColor(x, height - 1 - y);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) ++misses;
+        }
+    }
+    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(renderer->getTexture().getTextureData().minFilter, GL_LINEAR);
+    EXPECT_EQ(renderer->getTexture().getTextureData().magFilter, GL_LINEAR);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_NO_GL_ERROR();
+}
+
+// A pass that would copy the whole input texel for texel is left to the quad, which draws the
+// input itself; asking for the unit's texture still gives the copy.
+TEST_F(FrameReuseGL, AnExactCopyOfTheWholeInputIsDrawnFromTheInput) {
+    qzTextureSet set;
+    set.add(makeTexture(40, 30, [](int x, int y) { return pattern(x, y, 5); }));
+    qzSeamlessUnit unit;
+    unit.setTexture(set.get(0));
+    unit.render();
+    const GLuint inputID = set.get(0)->getTexture().getTextureData().textureID;
+    EXPECT_EQ(unit.getDrawTexture().getTextureData().textureID, inputID);
+    const ofPixels copy = readBack(unit.getTexture());
+    const ofPixels input = readBack(set.get(0)->getTexture());
+    EXPECT_TRUE(samePixels(copy, input));
+    EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID);  // the copy is there now
+
+    // Anything but the identity (here a flip) draws the pass and the quad shows the buffer.
+    unit.yFlip = true;
+    unit.render();
+    EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID);
+    EXPECT_NO_GL_ERROR();
+}
