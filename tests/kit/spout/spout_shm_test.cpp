@@ -34,6 +34,10 @@ using spouttest::waitUntil;
 
 namespace {
 
+// For senders that publish nothing while a test looks at them: staleness out of reach of a
+// slow machine.
+constexpr unsigned int kNeverStaleMs = 3600u * 1000u;
+
 bool segmentExists(const std::string& segment) {
   struct stat st {};
   return stat(segmentPath(segment).c_str(), &st) == 0;
@@ -245,8 +249,8 @@ TEST(SpoutConnection, RefusesHostileSegmentsWithoutReadingThem) {
   EXPECT_FALSE(connection.open("fifo"));
   EXPECT_EQ(connection.lastFault(), SegmentFault::Owner);
   EXPECT_FALSE(connection.open("link"));
-  ASSERT_EQ(listSenders(space).size(), 1u);
-  EXPECT_EQ(listSenders(space)[0].name, "real");
+  ASSERT_EQ(listSenders(space, kNeverStaleMs).size(), 1u);
+  EXPECT_EQ(listSenders(space, kNeverStaleMs)[0].name, "real");
   unlink(fifo.c_str());
   unlink(link.c_str());
   shm_unlink(segmentName(space, "planted").c_str());
@@ -367,10 +371,11 @@ TEST(SpoutSender, LongNamesAreCutTo255Bytes) {
   ASSERT_TRUE(sender.CreateSender(longName.c_str(), 8, 8));
   EXPECT_EQ(sender.GetName(), std::string(255, 'L'));
   Connection connection(space);
+  connection.setStaleAfterMs(kNeverStaleMs);
   ASSERT_TRUE(connection.open(longName));
   EXPECT_EQ(connection.name(), std::string(255, 'L'));
-  ASSERT_EQ(listSenders(space).size(), 1u);
-  EXPECT_EQ(listSenders(space)[0].name, std::string(255, 'L'));
+  ASSERT_EQ(listSenders(space, kNeverStaleMs).size(), 1u);
+  EXPECT_EQ(listSenders(space, kNeverStaleMs)[0].name, std::string(255, 'L'));
 }
 
 TEST(SpoutConnection, ReadsFramesAndFollowsASizeChange) {
@@ -527,12 +532,13 @@ TEST(SpoutConnection, EmptyNameTakesTheNewestLiveSender) {
   // Each look is made by a fresh connection: one connection looks at most every few hundred ms.
   const auto newest = [&] {
     Connection connection(space);
+    connection.setStaleAfterMs(kNeverStaleMs);
     return connection.open("") ? connection.name() : std::string();
   };
   EXPECT_EQ(newest(), "");
   ASSERT_TRUE(first.CreateSender("first", 8, 8));
   ASSERT_TRUE(second.CreateSender("second", 16, 4));
-  const std::vector<SenderInfo> senders = listSenders(space);
+  const std::vector<SenderInfo> senders = listSenders(space, kNeverStaleMs);
   ASSERT_EQ(senders.size(), 2u);
   EXPECT_EQ(senders[0].name, "first");
   EXPECT_EQ(senders[1].name, "second");
