@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ofBaseApp.h"
+#include "ofGLObjects.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ int ofMainLoop::loop() {
     app.reset();
     appWindow.reset();
     currentWindow.reset();
+    // Every window is gone and the hidden context current: process-wide GL objects go too
+    // (a later window makes them again).
+    ofReleaseGLCaches();
     return 0;
 }
 
