@@ -72,7 +72,8 @@ public:
     //! size of that region, or releases it without an allocated input.
     void updateExtendedROI();
 
-    //! The edge-blend program shared by every unit, built on the first call, never freed.
+    //! The edge-blend program shared by every unit, built on the first call, released when
+    //! the kit's main loop ends (ofReleaseGLCaches) and built again by the next call.
     static ofShader* getShader();
     //! x, y clamped into 0..1, then width and height into 0..1 - x and 0..1 - y (NaN gives 0).
     static ofRectangle clampROI(ofRectangle roi);
