@@ -302,8 +302,11 @@ void ofAppGLFWWindow::close() {
     auto alive = self();  // keeps this alive while the loop lets go
     {
         ofScopedWindow scope(alive);
+        // Its frame buffers die with the context: released while it is current, before exit
+        // (listeners moving objects elsewhere never reach back into it) and after (what exit made).
+        if (glfwGetCurrentContext() != window) glfwMakeContextCurrent(window);
+        ofReleaseFramebuffers(window);
         coreEvents.notifyExit();
-        // Its frame buffers die with the context: released now, while it is current.
         if (glfwGetCurrentContext() != window) glfwMakeContextCurrent(window);
         ofReleaseFramebuffers(window);
     }

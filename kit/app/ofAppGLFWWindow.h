@@ -60,9 +60,9 @@ public:
     bool isClosed() override { return window == nullptr; }
     void makeCurrent() override;
 
-    //! Raises exit (with this window current), releases the frame buffers of its context,
-    //! destroys the GLFW window and leaves the main loop. Done by the loop for windows asked to
-    //! close; idempotent.
+    //! Releases the frame buffers of its context, raises exit (with this window current),
+    //! releases any made meanwhile, destroys the GLFW window and leaves the main loop. Done by
+    //! the loop for windows asked to close; idempotent.
     void close();
     //! Whether GLFW or setWindowShouldClose asked for the window to close.
     bool shouldClose() const;

@@ -8,7 +8,8 @@
 // the renderer's keys move and resize the main window and make the quads' buffers in the main
 // context, wherever they were typed. The renderer's own output buffer is made in the context
 // that draws it (attached under that window's scope), and the kit releases a closing window's
-// buffers while its context is still current.
+// buffers while its context is still current, before its exit event: leaving Monitor Mode from
+// there never reaches back into the closing window.
 #include "testApp.h"
 
 #include <algorithm>

@@ -385,13 +385,15 @@ TEST_F(MonitorModeTest, KeysTypedInTheOutputWindowActAsInTheMainWindowAndLeaveIt
     EXPECT_NO_GL_ERROR();
 }
 
-TEST_F(MonitorModeTest, TheMainWindowKeepsTheKeyboardFocus) {
+TEST_F(MonitorModeTest, TheOutputWindowNeverTakesTheKeyboardFocus) {
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(glfwGetWindowAttrib(window->getGLFWWindow(), GLFW_FOCUSED)) << "focused when shown";
     turnOn();
     ASSERT_TRUE(app->outputWindow);
     EXPECT_TRUE(output()->isShown());
-    EXPECT_TRUE(glfwGetWindowAttrib(window->getGLFWWindow(), GLFW_FOCUSED));
+    // Other tests' windows may share this display and take the focus meanwhile, so only what
+    // this window does is checked: it asks for none when shown, and has none.
+    EXPECT_EQ(glfwGetWindowAttrib(output()->getGLFWWindow(), GLFW_FOCUS_ON_SHOW), GLFW_FALSE);
+    EXPECT_EQ(glfwGetWindowAttrib(window->getGLFWWindow(), GLFW_FOCUS_ON_SHOW), GLFW_TRUE);
     EXPECT_FALSE(glfwGetWindowAttrib(output()->getGLFWWindow(), GLFW_FOCUSED));
 }
 
