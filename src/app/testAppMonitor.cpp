@@ -157,7 +157,7 @@ void testApp::dropOutputWindow() {
         qzFrame* frame = entry->second;
         frame->removeAll();
         qzFrame::remove(closing);
-        delete frame; // it holds the window: both go
+        delete frame; // the last holder of the window object besides the loop
     }
     closing->setWindowShouldClose();
 }

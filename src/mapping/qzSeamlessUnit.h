@@ -30,6 +30,8 @@ public:
     qzSeamlessUnit(const qzSeamlessUnit&) = delete;
     qzSeamlessUnit& operator=(const qzSeamlessUnit&) = delete;
 
+    //! The frame buffer as it is now (no refresh): its context tells where it was made.
+    const ofFbo& getFbo() const { return fbo; }
     //! The same texture as the non-const form, without refreshing.
     const ofTexture& getTexture() const override;
     //! Refreshes if dirty; the frame buffer's texture, or an unallocated texture without one.

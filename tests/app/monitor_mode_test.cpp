@@ -410,8 +410,15 @@ TEST_F(MonitorModeTest, KeysInTheOutputWindowLoseNoGLObject) {
                          GLFW_KEY_RIGHT, GLFW_KEY_DOWN, GLFW_KEY_T, GLFW_KEY_R, GLFW_KEY_TAB};
     testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     for (int i = 0; i < 100; ++i) {
         key(cycle[i % 10], 0, output());
+        for (qzHomoUI* homo : app->renderer->getHomos()) {
+            const ofFbo& blend = homo->getSeamlessUnit().getFbo();
+            if (blend.isAllocated()) {
+                ASSERT_EQ(blend.getContext(), window->getGLFWWindow()) << "key " << i;
+            }
+        }
         if (i % 10 == 9) {
             for (qzHomoUI* homo : app->renderer->getHomos())
                 homo->setOverlap(qzHomoOverlap(0.2f, 0.1f, 0.2f, 0.1f)); // R reallocates again
@@ -419,8 +426,19 @@ TEST_F(MonitorModeTest, KeysInTheOutputWindowLoseNoGLObject) {
         }
     }
     pass();
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ofGetGLObjectCounts(), before);
+    EXPECT_EQ(log.find("another GL context"), std::string::npos) << "every blend buffer is the main window's: " << log;
     expectOutputInPlace();
+
+    // The quads still show the card: their blend passes ran in the main window's context.
+    drawOutput();
+    const qzHomoUI* current = app->renderer->getCurrentHomo();
+    ASSERT_NE(current, nullptr);
+    const qzHomoGrid grid = current->getGrid(); // destinations normalised over the quad
+    const ofVec2f middle = (grid.getTopLeftPoint().second + grid.getBottomRightPoint().second) * 0.5f *
+                           current->getSize();
+    EXPECT_FALSE(windowPixel(int(middle.x), int(middle.y)) == (RGBA{0, 0, 0, 255}));
     EXPECT_NO_GL_ERROR();
 }
 
