@@ -1,4 +1,4 @@
-// Sections: GLFW start-up and the shared hidden context; the callback scope; window set-up;
+// Sections: GLFW start-up and the shared hidden context; the window scope; window set-up;
 // position, shape and modes; input (keys, mouse, drops, size, close); GLFW callbacks.
 #include "ofAppGLFWWindow.h"
 
@@ -11,6 +11,8 @@
 
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "ofFbo.h"
+#include "ofGLObjects.h"
 #include "ofLog.h"
 #include "ofX11Errors.h"
 
@@ -27,6 +29,11 @@ void onGlfwError(int code, const char* description) {
 
 const void* currentContext() {
     return rootContext != nullptr ? static_cast<const void*>(glfwGetCurrentContext()) : nullptr;
+}
+
+// The gl layer's context switch (a frame buffer deleted in its own context).
+void switchContext(const void* context) {
+    glfwMakeContextCurrent(context != nullptr ? static_cast<GLFWwindow*>(const_cast<void*>(context)) : rootContext);
 }
 
 // Objects destroyed after this ran (those made before GL started, such as process-wide
@@ -68,6 +75,7 @@ bool startGlfw() {
         ofLogError("ofAppGLFWWindow") << "GLEW: " << glewGetErrorString(status);
     }
     ofSetGLContextQuery(currentContext);
+    ofSetGLContextSwitch(switchContext);
     std::atexit(onProcessExit);
     return true;
 }
@@ -98,32 +106,33 @@ char shifted(int key) {
 
 }  // namespace
 
-// --- the callback scope ---
+// --- the window scope ---
 
-class ofAppGLFWWindow::CallbackScope {
-public:
-    explicit CallbackScope(ofAppGLFWWindow& w) {
-        auto loop = ofGetMainLoop();
-        previousWindow = loop->getCurrentWindow();
-        previousContext = glfwGetCurrentContext();
-        previousState = &ofGetCurrentGraphicsState();
-        auto self = loop->find(&w);
-        if (self) loop->setCurrentWindow(self);
-        w.makeCurrent();
-    }
-    ~CallbackScope() {
-        ofGetMainLoop()->setCurrentWindow(previousWindow);
-        useContext(previousContext);
-        ofSetCurrentGraphicsState(previousState);
-    }
-    CallbackScope(const CallbackScope&) = delete;
-    CallbackScope& operator=(const CallbackScope&) = delete;
+ofScopedWindow::ofScopedWindow(const std::shared_ptr<ofAppBaseWindow>& window) {
+    if (!window || window->isClosed()) return;
+    active = true;
+    auto loop = ofGetMainLoop();
+    previousWindow = loop->getCurrentWindow();
+    previousContext = glfwGetCurrentContext();
+    previousState = &ofGetCurrentGraphicsState();
+    loop->setCurrentWindow(window);
+    window->makeCurrent();
+}
 
-private:
-    std::shared_ptr<ofAppBaseWindow> previousWindow;
-    GLFWwindow* previousContext = nullptr;
-    ofGraphicsState* previousState = nullptr;
-};
+ofScopedWindow::~ofScopedWindow() {
+    if (!active) return;
+    ofGetMainLoop()->setCurrentWindow(previousWindow);
+    useContext(previousContext);
+    ofSetCurrentGraphicsState(previousState);
+}
+
+std::shared_ptr<ofAppBaseWindow> ofAppGLFWWindow::self() { return ofGetMainLoop()->find(this); }
+
+std::shared_ptr<ofAppBaseWindow> ofAppGLFWWindow::inputWindow() {
+    std::shared_ptr<ofAppBaseWindow> command = commandWindow.lock();
+    if (command && !command->isClosed()) return command;
+    return self();
+}
 
 // --- window set-up ---
 
@@ -139,6 +148,8 @@ ofAppGLFWWindow::~ofAppGLFWWindow() {
 bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     if (!startGlfw()) return false;
     settings = s;
+    commandWindow = s.commandWindow;
+    settings.commandWindow.reset();
     GLFWwindow* previous = glfwGetCurrentContext();
     contextHints(s);
     glfwWindowHint(GLFW_SAMPLES, s.numSamples);
@@ -151,6 +162,7 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     glfwWindowHint(GLFW_STENCIL_BITS, s.stencilBits);
     glfwWindowHint(GLFW_DECORATED, s.decorated ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, s.resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, s.focusOnShow ? GLFW_TRUE : GLFW_FALSE);
     window = glfwCreateWindow(clampSize(s.width), clampSize(s.height), s.title.c_str(), nullptr,
                               rootContext);
     ofX11Errors::install();
@@ -300,10 +312,16 @@ void ofAppGLFWWindow::makeCurrent() {
 
 void ofAppGLFWWindow::close() {
     if (window == nullptr) return;
-    auto self = ofGetMainLoop()->find(this);  // keeps this alive while the loop lets go
+    auto alive = self();  // keeps this alive while the loop lets go
     {
-        CallbackScope scope(*this);
+        ofScopedWindow scope(alive);
+        // Its frame buffers die with the context: released while it is current, before exit
+        // (listeners moving objects elsewhere never reach back into it) and after (what exit made).
+        if (glfwGetCurrentContext() != window) glfwMakeContextCurrent(window);
+        ofReleaseFramebuffers(window);
         coreEvents.notifyExit();
+        if (glfwGetCurrentContext() != window) glfwMakeContextCurrent(window);
+        ofReleaseFramebuffers(window);
     }
     if (glfwGetCurrentContext() == window) useContext(nullptr);
     if (&ofGetCurrentGraphicsState() == &graphicsState) ofSetCurrentGraphicsState(nullptr);
@@ -397,11 +415,15 @@ void ofAppGLFWWindow::injectKey(int key, int scancode, int action, int mods) {
         pressedKeyCodes[key] = code;
     }
     unsigned int codepoint = (code >= 32 && code < 127) ? static_cast<unsigned int>(code) : 0;
-    CallbackScope scope(*this);
+    std::shared_ptr<ofAppBaseWindow> handler = inputWindow();
+    ofScopedWindow scope(handler);
     if (action == GLFW_RELEASE) {
         coreEvents.notifyKeyReleased(code, key, scancode, codepoint);
     } else {
         coreEvents.notifyKeyPressed(code, key, scancode, codepoint);
+        if (code == OF_KEY_ESC && action == GLFW_PRESS && ofGetEscapeQuitsApp() && handler) {
+            handler->setWindowShouldClose();
+        }
     }
 }
 
@@ -413,7 +435,7 @@ void ofAppGLFWWindow::injectMouseButton(int button, int action, int /*mods*/) {
     } else if (held != heldButtons.end()) {
         heldButtons.erase(held);
     }
-    CallbackScope scope(*this);
+    ofScopedWindow scope(inputWindow());
     float x = static_cast<float>(cursorX), y = static_cast<float>(cursorY);
     if (action == GLFW_PRESS) {
         coreEvents.notifyMousePressed(x, y, button);
@@ -426,7 +448,7 @@ void ofAppGLFWWindow::injectCursorPos(double x, double y) {
     if (window == nullptr) return;
     cursorX = x;
     cursorY = y;
-    CallbackScope scope(*this);
+    ofScopedWindow scope(inputWindow());
     if (heldButtons.empty()) {
         coreEvents.notifyMouseMoved(static_cast<float>(x), static_cast<float>(y));
     } else {
@@ -438,14 +460,14 @@ void ofAppGLFWWindow::injectCursorPos(double x, double y) {
 
 void ofAppGLFWWindow::injectScroll(double dx, double dy) {
     if (window == nullptr) return;
-    CallbackScope scope(*this);
+    ofScopedWindow scope(inputWindow());
     coreEvents.notifyMouseScrolled(static_cast<float>(cursorX), static_cast<float>(cursorY),
                                    static_cast<float>(dx), static_cast<float>(dy));
 }
 
 void ofAppGLFWWindow::injectCursorEnter(bool entered) {
     if (window == nullptr) return;
-    CallbackScope scope(*this);
+    ofScopedWindow scope(inputWindow());
     float x = static_cast<float>(cursorX), y = static_cast<float>(cursorY);
     if (entered) {
         coreEvents.notifyMouseEntered(x, y);
@@ -459,7 +481,7 @@ void ofAppGLFWWindow::injectDrop(const std::vector<std::string>& paths) {
     ofDragInfo info;
     info.files = paths;
     info.position = ofPoint(static_cast<float>(cursorX), static_cast<float>(cursorY), 0.0f);
-    CallbackScope scope(*this);
+    ofScopedWindow scope(inputWindow());
     coreEvents.notifyDragEvent(info);
 }
 
@@ -469,7 +491,7 @@ void ofAppGLFWWindow::injectWindowSize(int width, int height) {
     if (window == nullptr || !shown || (width == reportedW && height == reportedH)) return;
     reportedW = width;
     reportedH = height;
-    CallbackScope scope(*this);
+    ofScopedWindow scope(self());
     coreEvents.notifyWindowResized(width, height);
 }
 

@@ -3,13 +3,19 @@
 //
 // Created hidden; the main loop shows it after its first update event and then raises its
 // first windowResized, before its first draw. While one of its GLFW callbacks runs it is the
-// main loop's current window and its context is current. Every window's context shares
-// objects with one hidden context that lives until the process ends, so textures and shaders
-// work in every window and outlive them; frame buffers stay per context.
+// main loop's current window and its context is current; for input callbacks that is its
+// command window instead, when its settings name one that is open. Every window's context
+// shares objects with one hidden context that lives until the process ends, so textures and
+// shaders work in every window and outlive them; frame buffers stay per context, and closing
+// a window releases the frame buffers made in its context (ofReleaseFramebuffers).
+//
+// An Esc press, after its key event, asks the window it was handled in to close while
+// ofGetEscapeQuitsApp is on (the default).
 //
 // The inject* functions are the window's own GLFW callback entry points (GLFW's arguments,
 // the same path as real input): tests drive keys and the mouse through them.
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,8 +60,9 @@ public:
     bool isClosed() override { return window == nullptr; }
     void makeCurrent() override;
 
-    //! Raises exit (with this window current), destroys the GLFW window and leaves the main
-    //! loop. Done by the loop for windows asked to close; idempotent.
+    //! Releases the frame buffers of its context, raises exit (with this window current),
+    //! releases any made meanwhile, destroys the GLFW window and leaves the main loop. Done by
+    //! the loop for windows asked to close; idempotent.
     void close();
     //! Whether GLFW or setWindowShouldClose asked for the window to close.
     bool shouldClose() const;
@@ -86,14 +93,17 @@ public:
     static int keyCode(int glfwKey, int mods);
 
 private:
-    // Makes this the current window and context for a callback and puts the previous back.
-    class CallbackScope;
+    // The window an input callback is handled in: the open command window, else this one.
+    std::shared_ptr<ofAppBaseWindow> inputWindow();
+    // This window as the main loop holds it (empty when it is not open).
+    std::shared_ptr<ofAppBaseWindow> self();
     void installCallbacks();
 
     GLFWwindow* window = nullptr;
     ofCoreEvents coreEvents;
     ofGraphicsState graphicsState;
     ofGLFWWindowSettings settings;
+    std::weak_ptr<ofAppBaseWindow> commandWindow;  // from the settings; not kept alive
     bool shown = false;
     bool setupDone = false;
     bool closeRequested = false;
@@ -105,4 +115,21 @@ private:
     double cursorX = 0.0, cursorY = 0.0;
     std::vector<int> heldButtons;          // GLFW buttons down, in press order
     std::map<int, int> pressedKeyCodes;    // GLFW key -> kit code given at its press
+};
+
+//! A block with `window` as the main loop's current window and its context and drawing style
+//! current; the ones current before are put back at the end. An empty or closed window leaves
+//! everything as it is.
+class ofScopedWindow {
+public:
+    explicit ofScopedWindow(const std::shared_ptr<ofAppBaseWindow>& window);
+    ~ofScopedWindow();
+    ofScopedWindow(const ofScopedWindow&) = delete;
+    ofScopedWindow& operator=(const ofScopedWindow&) = delete;
+
+private:
+    bool active = false;
+    std::shared_ptr<ofAppBaseWindow> previousWindow;
+    GLFWwindow* previousContext = nullptr;
+    ofGraphicsState* previousState = nullptr;
 };

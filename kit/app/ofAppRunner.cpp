@@ -82,6 +82,13 @@ void ofSetVerticalSync(bool sync) {
     withCurrent([&](ofAppBaseWindow& w) { w.setVerticalSync(sync); });
 }
 
+namespace {
+bool escapeQuits = true;
+}
+
+void ofSetEscapeQuitsApp(bool quits) { escapeQuits = quits; }
+bool ofGetEscapeQuitsApp() { return escapeQuits; }
+
 void ofSetFrameRate(int fps) { ofGetMainLoop()->setFrameRate(static_cast<float>(fps)); }
 float ofGetFrameRate() { return ofGetMainLoop()->getFrameRate(); }
 uint64_t ofGetFrameNum() { return ofGetMainLoop()->getFrameNum(); }

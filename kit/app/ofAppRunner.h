@@ -35,6 +35,9 @@ void ofToggleFullscreen();
 void ofHideCursor();
 void ofShowCursor();
 void ofSetVerticalSync(bool sync);
+//! Whether an Esc press closes the window it was handled in (on by default; see ofAppGLFWWindow).
+void ofSetEscapeQuitsApp(bool quits);
+bool ofGetEscapeQuitsApp();
 //! Limits the loop to `fps` passes per second; 0 or less is unlimited.
 void ofSetFrameRate(int fps);
 //! The measured, smoothed passes per second.

@@ -7,6 +7,7 @@
 
 #include "ofBaseApp.h"
 #include "ofX11Errors.h"
+#include "ofGLObjects.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ int ofMainLoop::loop() {
     app.reset();
     appWindow.reset();
     currentWindow.reset();
+    // Every window is gone and the hidden context current: process-wide GL objects go too
+    // (a later window makes them again).
+    ofReleaseGLCaches();
     return 0;
 }
 

@@ -19,7 +19,8 @@ public:
     std::shared_ptr<ofAppGLFWWindow> createWindow(const ofGLFWWindowSettings& settings);
     //! Binds `app` to `window`'s events and keeps both until the loop ends.
     void run(const std::shared_ptr<ofAppBaseWindow>& window, const std::shared_ptr<ofBaseApp>& app);
-    //! Runs passes until every window has closed, then releases the app; returns 0.
+    //! Runs passes until every window has closed, then releases the app and the process-wide
+    //! GL caches (ofReleaseGLCaches); returns 0.
     int loop();
     //! One pass (see above); false when no window is left.
     bool pass();

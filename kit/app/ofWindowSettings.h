@@ -57,4 +57,11 @@ public:
     int monitor = 0;                     //!< monitor index for OF_FULLSCREEN
     bool decorated = true;               //!< title bar and border
     bool resizable = true;
+    //! The window takes the keyboard focus when the loop first shows it.
+    bool focusOnShow = true;
+    //! The window whose place the input of this window is handled in: its keys, mouse, wheel,
+    //! pointer crossings and file drops are raised on this window's events with that window
+    //! (and its context and style) current. Empty: this window itself. A window that only shows
+    //! (a projector output) names the window where commands run.
+    std::shared_ptr<ofAppBaseWindow> commandWindow;
 };

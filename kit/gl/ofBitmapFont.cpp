@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ofBitmapFontGlyphs.h"
+#include "ofGLObjects.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ int glyphIndex(unsigned char c) {
 
 const ofTexture& ofBitmapFont::getTexture() {
     static ofTexture texture;
+    static const bool released = [] {  // at the end of the GL session; made again on next use
+        ofAddGLCache([] { texture.clear(); });
+        return true;
+    }();
+    (void)released;
     if (!texture.isAllocated()) {
         // White texels whose alpha is the glyph mask, top row first.
         std::vector<unsigned char> rgba(static_cast<size_t>(atlasW) * atlasH * 4, 0);

@@ -1,8 +1,11 @@
 #include "ofFbo.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "ofAllocationCheck.h"
+#include "ofGLObjects.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 
@@ -49,7 +52,27 @@ std::uint64_t bytesPerTexel(GLint format) {
     }
 }
 
+// Every allocated frame buffer, so that a closing context can release its own.
+std::vector<ofFbo*>& liveFbos() {
+    static std::vector<ofFbo*>* list = new std::vector<ofFbo*>;
+    return *list;  // never destroyed: buffers released at exit still look for it
+}
+
+void forget(ofFbo* fbo) {
+    auto& list = liveFbos();
+    list.erase(std::remove(list.begin(), list.end(), fbo), list.end());
+}
+
 }  // namespace
+
+void ofReleaseFramebuffers(const void* context) {
+    if (context == nullptr) return;
+    std::vector<ofFbo*> owned;
+    for (ofFbo* fbo : liveFbos()) {
+        if (fbo->getContext() == context) owned.push_back(fbo);
+    }
+    for (ofFbo* fbo : owned) fbo->destroy();
+}
 
 ofFbo::ofFbo(ofFbo&& other) noexcept { *this = std::move(other); }
 
@@ -59,6 +82,9 @@ ofFbo& ofFbo::operator=(ofFbo&& other) noexcept {
     settings = other.settings;
     fboId = std::exchange(other.fboId, 0);
     context = std::exchange(other.context, nullptr);
+    if (fboId != 0) {
+        std::replace(liveFbos().begin(), liveFbos().end(), &other, this);
+    }
     depthBuffer = std::exchange(other.depthBuffer, 0);
     texture = std::move(other.texture);
     memory = std::move(other.memory);
@@ -103,11 +129,14 @@ void ofFbo::allocate(const Settings& s) {
 
     context = ofGetCurrentGLContext();
     glGenFramebuffers(1, &fboId);
+    kitgl::countGLObjects(kitgl::GLObjectKind::FrameBuffer, 1);
+    liveFbos().push_back(this);
     glBindFramebuffer(GL_FRAMEBUFFER, fboId);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.textureTarget,
                            texture.getTextureData().textureID, 0);
     if (s.useDepth || s.useStencil) {
         glGenRenderbuffers(1, &depthBuffer);
+        kitgl::countGLObjects(kitgl::GLObjectKind::RenderBuffer, 1);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
         GLenum format = s.useStencil ? GL_DEPTH24_STENCIL8
                                      : static_cast<GLenum>(s.depthStencilInternalFormat);
@@ -137,11 +166,29 @@ void ofFbo::destroy() {
         const void* current = ofGetCurrentGLContext();
         if (current != nullptr) {
             ScopedFramebufferBinding keep;
-            // Render buffers are shared between contexts, frame buffer objects are not.
-            if (fboId != 0 && current == context) glDeleteFramebuffers(1, &fboId);
-            if (depthBuffer != 0) glDeleteRenderbuffers(1, &depthBuffer);
+            // Render buffers are shared between contexts, frame buffer objects are not: one
+            // of another context is deleted there, with that context made current for it.
+            if (fboId != 0) {
+                const auto remove = [this] {
+                    glDeleteFramebuffers(1, &fboId);
+                    kitgl::countGLObjects(kitgl::GLObjectKind::FrameBuffer, -1);
+                };
+                if (current == context) {
+                    remove();
+                } else {
+                    kitgl::inContext(context, [&remove] {
+                        ScopedFramebufferBinding keepThere;
+                        remove();
+                    });
+                }
+            }
+            if (depthBuffer != 0) {
+                glDeleteRenderbuffers(1, &depthBuffer);
+                kitgl::countGLObjects(kitgl::GLObjectKind::RenderBuffer, -1);
+            }
         }
     }
+    if (fboId != 0) forget(this);
     fboId = 0;
     context = nullptr;
     depthBuffer = 0;

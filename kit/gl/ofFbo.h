@@ -1,7 +1,10 @@
 #pragma once
 // An off-screen drawing target: a GL frame buffer with one colour texture and optionally a
 // depth/stencil buffer. Frame buffers are not shared between contexts: use one in the
-// context that allocated it. A default-constructed frame buffer makes no GL call.
+// context that allocated it. Released in another context, it is deleted in its own (made
+// current for that); when its context ends (ofReleaseFramebuffers, called by the window layer
+// before a window's context goes) it is released and reads unallocated. A default-constructed
+// frame buffer makes no GL call.
 //
 // `begin` saves the binding, viewport and matrices it finds and `end` puts them back, so
 // begin/end pairs nest, also across frame buffers. Drawing at y = 0 lands in texture row 0,
@@ -45,7 +48,7 @@ public:
     void allocate(const Settings& settings);
     void allocate(int width, int height, GLint internalformat = GL_RGBA, int numSamples = 0);
     //! Releases the GL objects (this copy's reference to the texture included). The frame
-    //! buffer name is deleted only while its own context is current; otherwise it is left.
+    //! buffer name is deleted in its own context, made current for it when another one is.
     void destroy();
     //! The same as destroy.
     void clear() { destroy(); }
@@ -53,6 +56,8 @@ public:
     float getWidth() const { return static_cast<float>(settings.width); }
     float getHeight() const { return static_cast<float>(settings.height); }
     GLuint getId() const { return fboId; }
+    //! The context it was allocated in (null while unallocated).
+    const void* getContext() const { return context; }
 
     //! Draws into this buffer from now on, viewport its full size. With `setupScreen` the
     //! projection is the buffer's pixels (y down) and the model-view the identity; otherwise
@@ -83,3 +88,7 @@ private:
     GLfloat savedProjection[16] = {};
     GLfloat savedModelview[16] = {};
 };
+
+//! Releases every frame buffer allocated in `context`, which must be current: the window layer
+//! calls it before the context goes, so no frame buffer outlives its context.
+void ofReleaseFramebuffers(const void* context);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ofGLObjects.h"
 #include "ofGraphics.h"
 #include "ofLog.h"
 
@@ -32,6 +33,10 @@ std::string programLog(GLuint program) {
     return text.data();
 }
 
+void counted(kitgl::GLObjectKind kind, GLuint name, int delta) {
+    if (name != 0) kitgl::countGLObjects(kind, delta);
+}
+
 }  // namespace
 
 ofShader::~ofShader() { unload(); }
@@ -42,14 +47,19 @@ bool ofShader::setupShaderFromSource(GLenum type, const std::string& source,
         ofLogError("ofShader") << "setupShaderFromSource(): no GL context is current";
         return false;
     }
-    if (program == 0) program = glCreateProgram();
+    if (program == 0) {
+        program = glCreateProgram();
+        counted(kitgl::GLObjectKind::Program, program, 1);
+    }
     auto old = stages.find(type);
     if (old != stages.end()) {
         glDetachShader(program, old->second);
         glDeleteShader(old->second);
+        counted(kitgl::GLObjectKind::Shader, old->second, -1);
         stages.erase(old);
     }
     GLuint shader = glCreateShader(type);
+    counted(kitgl::GLObjectKind::Shader, shader, 1);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -59,6 +69,7 @@ bool ofShader::setupShaderFromSource(GLenum type, const std::string& source,
         ofLogError("ofShader") << "setupShaderFromSource(): " << stageName(type)
                                << " shader failed to compile: " << shaderLog(shader);
         glDeleteShader(shader);
+        counted(kitgl::GLObjectKind::Shader, shader, -1);
         return false;
     }
     glAttachShader(program, shader);
@@ -91,8 +102,12 @@ void ofShader::end() { glUseProgram(static_cast<GLuint>(previousProgram)); }
 
 void ofShader::unload() {
     if (program != 0 && ofIsGLContextCurrent()) {
-        for (auto& stage : stages) glDeleteShader(stage.second);
+        for (auto& stage : stages) {
+            glDeleteShader(stage.second);
+            counted(kitgl::GLObjectKind::Shader, stage.second, -1);
+        }
         glDeleteProgram(program);
+        counted(kitgl::GLObjectKind::Program, program, -1);
     }
     program = 0;
     stages.clear();

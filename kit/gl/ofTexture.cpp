@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ofAllocationCheck.h"
+#include "ofGLObjects.h"
 #include "ofGraphics.h"
 #include "ofImage.h"
 #include "ofLog.h"
@@ -11,11 +12,16 @@
 // current any more (at process exit the driver takes the names back).
 struct ofTexture::Name {
     GLuint id = 0;
-    explicit Name(GLuint id_) : id(id_) {}
+    explicit Name(GLuint id_) : id(id_) {
+        if (id != 0) kitgl::countGLObjects(kitgl::GLObjectKind::Texture, 1);
+    }
     Name(const Name&) = delete;
     Name& operator=(const Name&) = delete;
     ~Name() {
-        if (id != 0 && ofIsGLContextCurrent()) glDeleteTextures(1, &id);
+        if (id != 0 && ofIsGLContextCurrent()) {
+            glDeleteTextures(1, &id);
+            kitgl::countGLObjects(kitgl::GLObjectKind::Texture, -1);
+        }
     }
 };
 

@@ -5,11 +5,7 @@
 #include "testApp.h"
 
 int main() {
-    ofGLFWWindowSettings settings;
-    settings.width = 1280;
-    settings.height = 960;
-    settings.windowMode = OF_WINDOW;
-    std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(settings);
+    std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(testApp::mainWindowSettings());
     auto app = std::make_shared<testApp>();
     ofRunApp(window, app);
     ofRunMainLoop();

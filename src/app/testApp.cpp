@@ -18,10 +18,7 @@ constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
 }
 
 testApp::~testApp() {
-    if (outputWindow) {
-        listenOutputWindow(false);
-        listenForwarders(false);
-    }
+    if (outputWindow) dropOutputWindow();
     if (mainWindow) {
         ofRemoveListener(mainWindow->events().exit, this, &testApp::onMainWindowExit, kOrder);
         auto& frames = qzFrame::getFrames();
@@ -32,6 +29,15 @@ testApp::~testApp() {
     }
     if (renderer && renderer->getParent() != nullptr) renderer->getParent()->removeChild(renderer.get());
     if (panelUI && panelUI->getParent() != nullptr) panelUI->getParent()->removeChild(panelUI.get());
+}
+
+ofGLFWWindowSettings testApp::mainWindowSettings() {
+    ofGLFWWindowSettings settings;
+    settings.width = 1280;
+    settings.height = 960;
+    settings.windowMode = OF_WINDOW;
+    settings.title = WINDOW_TITLE;
+    return settings;
 }
 
 void testApp::setup() {

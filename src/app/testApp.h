@@ -8,8 +8,10 @@
 //
 // Monitor Mode (testAppMonitor.cpp): while the renderer's "Monitor Mode" is on, a borderless
 // output window covers every monitor but the primary one and holds the renderer; the main
-// window shows a scaled preview of the desktop with the panel over it and re-sends its mouse
-// events to the output window, mapped into output coordinates.
+// window shows a scaled preview of the desktop with the panel over it and re-sends the mouse
+// events the panel did not take to the output window, mapped into output coordinates. The
+// output window only shows: it never takes the focus when it opens, and what is typed or
+// clicked in it is handled with the main window current (its command window).
 //
 // Everything runs on the thread that owns the GL contexts; listeners use order 200.
 #include <memory>
@@ -18,6 +20,7 @@
 #include "SpoutLib_Receiver.h"
 #include "ofAppBaseWindow.h"
 #include "ofBaseApp.h"
+#include "ofWindowSettings.h"
 #include "ofMatrix4x4.h"
 #include "ofRectangle.h"
 #include "ofxQZPanel.h"
@@ -35,6 +38,12 @@ public:
     static constexpr const char* PLACEHOLDER_IMAGE = "image/clr_fk_brd.png";
     //! The sender-name file, relative to the data folder.
     static constexpr const char* SPOUT_SETTINGS_PATH = "settings/spout_settings.xml";
+    //! The main window's title.
+    static constexpr const char* WINDOW_TITLE = "qzmapper";
+
+    //! The main window the entry function creates: 1280 x 960, windowed, titled; the rest the
+    //! kit's defaults (among them Esc closing the window, which ends the program).
+    static ofGLFWWindowSettings mainWindowSettings();
 
     testApp() = default;
     //! Detaches the renderer and the panel host from the frames holding them and removes the
@@ -71,9 +80,15 @@ public:
     void onContainerResized(qzResizedEventArgs& args);
     //! The main window closes: the output window closes with it.
     void onMainWindowExit(ofEventArgs& args);
+    //! The output window closes from outside: Monitor Mode is switched off (through its
+    //! setter) and left at once, and the window is not used again.
+    void onOutputWindowExit(ofEventArgs& args);
     //! Draws the output window's tree (the renderer).
     void onOutputWindowDraw(ofEventArgs& args);
-    //! Re-send a main-window mouse event, mapped, as the output window's same event.
+    //! Whether the main window's frame gave this main-window mouse event to the panel host.
+    bool takenByPanel(const ofMouseEventArgs& args) const;
+    //! Re-send a main-window mouse event the panel did not take, mapped, as the output window's
+    //! same event.
     void forwardMousePressed(ofMouseEventArgs& args);
     void forwardMouseReleased(ofMouseEventArgs& args);
     void forwardMouseDragged(ofMouseEventArgs& args);
@@ -102,10 +117,13 @@ private:
     void openOutputWindow();
     //! Closes it and puts the renderer and the panel host back into the main window.
     void closeOutputWindow();
+    //! Lets go of the output window: its listeners, its frame (deleted), the forwarders; asks it
+    //! to close. The renderer is left detached.
+    void dropOutputWindow();
     //! The desktop preview in the main window.
     void drawPreview();
     //! Adds or removes the seven forwarders on the main window's mouse events, in their order.
     void listenForwarders(bool on);
-    //! Adds or removes the output window's key and draw listeners.
-    void listenOutputWindow(bool on);
+    //! Adds or removes the output window's key, draw and exit listeners.
+    void listenOutputWindow(const std::shared_ptr<ofAppBaseWindow>& window, bool on);
 };

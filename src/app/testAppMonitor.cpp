@@ -1,12 +1,22 @@
 // testApp: Monitor Mode. The monitors are measured once at set-up; update opens and closes the
 // output window to match the renderer's "Monitor Mode"; draw shows the desktop preview; the
-// main window's mouse events are re-sent to the output window through the preview's inverse.
+// main window's mouse events that the panel did not take are re-sent to the output window
+// through the preview's inverse.
+//
+// The output window only shows. It names the main window as its command window, so the kit
+// handles whatever is typed or clicked in it with the main window and its context current:
+// the renderer's keys move and resize the main window and make the quads' buffers in the main
+// context, wherever they were typed. The renderer's own output buffer is made in the context
+// that draws it (attached under that window's scope), and the kit releases a closing window's
+// buffers while its context is still current, before its exit event: leaving Monitor Mode from
+// there never reaches back into the closing window.
 #include "testApp.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 
+#include "ofAppGLFWWindow.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "qzFrame.h"
@@ -74,7 +84,15 @@ void testApp::onContainerResized(qzResizedEventArgs& args) {
 }
 
 void testApp::onMainWindowExit(ofEventArgs&) {
-    if (outputWindow) outputWindow->setWindowShouldClose();
+    // The program ends: the output window goes with the main one, the renderer stays detached.
+    if (outputWindow) dropOutputWindow();
+}
+
+void testApp::onOutputWindowExit(ofEventArgs&) {
+    // Closed from outside (a window manager, the X server): leave Monitor Mode at once.
+    if (!outputWindow) return;
+    renderer->monitorMode.set(false);
+    closeOutputWindow();
 }
 
 void testApp::onOutputWindowDraw(ofEventArgs&) {
@@ -102,6 +120,8 @@ void testApp::openOutputWindow() {
     settings.alphaBits = 0;
     settings.depthBits = 0;
     settings.numSamples = 0;
+    settings.focusOnShow = false;        // the operator's keys stay with the main window
+    settings.commandWindow = mainWindow; // what arrives in the output window is handled there
     std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(settings);
     if (!window) {
         std::printf("Monitor Mode: the output window could not be opened\n");
@@ -115,27 +135,42 @@ void testApp::openOutputWindow() {
     panelUI->setVisible(true);
 
     outputWindow = window;
-    listenOutputWindow(true);
-    qzFrame* outputFrame = qzFrame::get(outputWindow);
-    outputFrame->removeAll();
-    outputFrame->addChild(renderer.get());
+    listenOutputWindow(outputWindow, true);
+    {
+        // Attaching resizes the renderer, which makes its output buffer: in the output window's
+        // context, which draws it (the kit deletes the old one in the main window's).
+        ofScopedWindow scope(outputWindow);
+        qzFrame* outputFrame = qzFrame::get(outputWindow);
+        outputFrame->removeAll();
+        outputFrame->addChild(renderer.get());
+    }
     listenForwarders(true);
 }
 
-void testApp::closeOutputWindow() {
-    listenOutputWindow(false);
-    qzFrame::get(outputWindow)->removeAll();
-    qzFrame::remove(outputWindow);
-    outputWindow->setWindowShouldClose();
-    outputWindow.reset();
+void testApp::dropOutputWindow() {
+    std::shared_ptr<ofAppBaseWindow> closing = std::move(outputWindow);
+    listenOutputWindow(closing, false);
+    listenForwarders(false);
+    auto& frames = qzFrame::getFrames();
+    auto entry = frames.find(closing);
+    if (entry != frames.end()) {
+        qzFrame* frame = entry->second;
+        frame->removeAll();
+        qzFrame::remove(closing);
+        delete frame; // the last holder of the window object besides the loop
+    }
+    closing->setWindowShouldClose();
+}
 
-    // Attaching resizes the renderer, which makes its frame buffer anew in the main window's
-    // context (current during update): the one it had belonged to the output window's.
+void testApp::closeOutputWindow() {
+    dropOutputWindow();
+    // Attaching resizes the renderer, which makes its output buffer anew in the main window's
+    // context; the output window's one is released in its own.
+    ofScopedWindow scope(mainWindow);
     qzFrame* mainFrame = qzFrame::get(mainWindow);
     mainFrame->removeAll();
     mainFrame->addChild(renderer.get());
     mainFrame->addChild(panelUI.get());
-    listenForwarders(false);
 }
 
 void testApp::drawPreview() {
@@ -160,11 +195,12 @@ void testApp::drawPreview() {
     ofSetColor(255);
 }
 
-void testApp::listenOutputWindow(bool on) {
+void testApp::listenOutputWindow(const std::shared_ptr<ofAppBaseWindow>& window, bool on) {
     using KeyMethod = void (ofBaseApp::*)(ofKeyEventArgs&);
-    ofCoreEvents& events = outputWindow->events();
+    ofCoreEvents& events = window->events();
     qzListen(on, events.keyPressed, this, static_cast<KeyMethod>(&ofBaseApp::keyPressed));
     qzListen(on, events.draw, this, &testApp::onOutputWindowDraw);
+    qzListen(on, events.exit, this, &testApp::onOutputWindowExit);
 }
 
 void testApp::listenForwarders(bool on) {
@@ -178,12 +214,31 @@ void testApp::listenForwarders(bool on) {
     qzListen(on, events.mouseEntered, this, &testApp::forwardMouseEntered);
 }
 
+bool testApp::takenByPanel(const ofMouseEventArgs& args) const {
+    // The main window's frame routed the event before the forwarders see it (both at 200,
+    // the frame registered first): a press, drag or release went to the pressed container, a
+    // move or a wheel turn to the one under the pointer. Entering and leaving are not routed.
+    qzFrame* frame = qzFrame::get(mainWindow);
+    switch (args.type) {
+    case ofMouseEventArgs::Pressed:
+    case ofMouseEventArgs::Dragged:
+    case ofMouseEventArgs::Released:
+        return panelUI->contains(frame->getPressedTarget());
+    case ofMouseEventArgs::Moved:
+    case ofMouseEventArgs::Scrolled:
+        return panelUI->contains(frame->findTarget(ofVec2f(args.x, args.y) - frame->getPosition()));
+    default:
+        return false;
+    }
+}
+
 namespace {
 
-// Raises `event` of the output window's events with the mapped record.
+// Raises `event` of the output window's events with the mapped record, unless the panel took it:
+// what the panel takes, it keeps.
 void forward(const testApp& app, ofEvent<ofMouseEventArgs> ofCoreEvents::*event,
              const ofMouseEventArgs& args) {
-    if (!app.outputWindow) return;
+    if (!app.outputWindow || app.takenByPanel(args)) return;
     ofMouseEventArgs mapped = app.mapToOutput(args);
     ofNotifyEvent(app.outputWindow->events().*event, mapped);
 }

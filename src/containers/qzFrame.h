@@ -22,7 +22,8 @@ public:
     // The frame of `window`, made on the first request; an empty pointer stands for the main
     // loop's current window (null when there is none).
     static qzFrame* get(std::shared_ptr<ofAppBaseWindow> window = nullptr);
-    // Drops the registry's entry for `window`; the frame itself lives on.
+    // Drops the registry's entry for `window`; the frame lives on, holding its window, until
+    // whoever dropped it deletes it.
     static void remove(const std::shared_ptr<ofAppBaseWindow>& window);
     // The registry: window to frame, made on first use. Its entries hold their windows.
     static std::map<std::shared_ptr<ofAppBaseWindow>, qzFrame*>& getFrames();

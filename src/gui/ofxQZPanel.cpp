@@ -1,5 +1,6 @@
 #include "ofxQZPanel.h"
 
+#include "ofGLObjects.h"
 #include "ofGraphics.h"
 
 namespace {
@@ -25,6 +26,14 @@ ofxQZPanel::ofxQZPanel() {
 ofxQZPanel::~ofxQZPanel() = default;
 
 void ofxQZPanel::loadIcons() {
+    static const bool released = [] {  // at the end of the GL session, made again by the next setup
+        ofAddGLCache([] {
+            loadIcon.clear();
+            saveIcon.clear();
+        });
+        return true;
+    }();
+    (void)released;
     loadIcon.allocate(9, 8, OF_IMAGE_COLOR_ALPHA);
     saveIcon.allocate(9, 8, OF_IMAGE_COLOR_ALPHA);
     loadStencilFromHex(loadIcon, loadStencil);

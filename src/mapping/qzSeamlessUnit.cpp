@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ofGLObjects.h"
 #include "ofMath.h"
 #include "qzColourBuffer.h"
 #include "qzSeamlessShaders.h"
@@ -395,8 +396,17 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
 }
 
 ofShader* qzSeamlessUnit::getShader() {
-    // Shared by every unit and kept to the end of the process, as its GL context is.
+    // Shared by every unit and kept to the end of the GL session (the main loop's end), when
+    // it is released; the next call after that builds it again.
     static ofShader* shader = nullptr;
+    static const bool released = [] {
+        ofAddGLCache([] {
+            delete shader;
+            shader = nullptr;
+        });
+        return true;
+    }();
+    (void)released;
     if (shader == nullptr) {
         shader = new ofShader();
         shader->setupShaderFromSource(GL_VERTEX_SHADER, qzSeamlessVertexShader, "");

@@ -36,6 +36,8 @@ public:
     qzSeamlessUnit(const qzSeamlessUnit&) = delete;
     qzSeamlessUnit& operator=(const qzSeamlessUnit&) = delete;
 
+    //! The frame buffer as it is now (no refresh): its context tells where it was made.
+    const ofFbo& getFbo() const { return fbo; }
     //! The same texture as the non-const form, without refreshing.
     const ofTexture& getTexture() const override;
     //! Refreshes if dirty; the frame buffer's texture, or an unallocated texture without one.
@@ -87,7 +89,8 @@ public:
     //! size of that region, or releases it without an allocated input.
     void updateExtendedROI();
 
-    //! The edge-blend program shared by every unit, built on the first call, never freed.
+    //! The edge-blend program shared by every unit, built on the first call, released when
+    //! the kit's main loop ends (ofReleaseGLCaches) and built again by the next call.
     static ofShader* getShader();
     //! x, y clamped into 0..1, then width and height into 0..1 - x and 0..1 - y (NaN gives 0).
     static ofRectangle clampROI(ofRectangle roi);

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the whole application the way the entry function does (a 1280x960 main window, the app
-// bound to it with ofRunApp) but pass by pass, over a temporary data folder that holds the
+// Runs the whole application the way the entry function does (its main window, the app bound
+// to it with ofRunApp) but pass by pass, over a temporary data folder that holds the
 // placeholder image and a sender-name file naming a sender no other test uses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -43,11 +43,7 @@ protected:
     // Creates the main window and the app and runs the first pass (setup, update, the window
     // shown, draw).
     void start() {
-        ofGLFWWindowSettings settings;
-        settings.width = 1280;
-        settings.height = 960;
-        settings.windowMode = OF_WINDOW;
-        window = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+        window = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(testApp::mainWindowSettings()));
         ASSERT_TRUE(window);
         app = std::make_shared<testApp>();
         ofRunApp(window, app);

@@ -242,10 +242,12 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     ASSERT_TRUE(stbi_write_png(png.c_str(), 320, 240, 3, magenta.data(), 320 * 3));
     auto tool = std::make_unique<spouttest::SenderProcess>(
         std::vector<std::string>{"--name", senderName, "--png", png, "--fps", "100"});
-    ASSERT_TRUE(spouttest::waitUntil([&] {
-        pass();
-        return app->receiver->texture.isAllocated();
-    }));
+    ASSERT_TRUE(spouttest::waitUntil(
+        [&] {
+            pass();
+            return app->receiver->texture.isAllocated();
+        },
+        60.0)); // a bound only a real fault reaches, even on a loaded machine
     qzHasTexture* swapped = inputTextures.get(0);
     const GLuint received = app->receiver->texture.getTextureData().textureID;
     EXPECT_EQ(swapped->getTexture().getTextureData().textureID, received);

@@ -1,13 +1,17 @@
 // Monitor Mode on a display with two monitors (scripts/xdummy.sh: primary 1280x960 at (0, 0),
 // second 1024x768 at (1280, 0)); skips with fewer. The output window opens and closes with the
 // parameter, takes the renderer, shows it, gets the main window's mouse through the preview
-// and sends its keys to the application.
+// (what the panel does not take) and sends its keys to the application, which handles them as
+// if typed in the main window. No GL object is lost on the way.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
+#include "ofGLObjects.h"
+#include "ofxGuiGroup.h"
 #include "qzGLTest.h"
 
 using qzgltest::near;
@@ -39,7 +43,8 @@ protected:
         if (count < 2) GTEST_SKIP() << "one monitor only";
     }
     void TearDown() override {
-        testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (HasFailure()) std::printf("%s", out.c_str()); // the failures' own lines among it
         AppTest::TearDown();
     }
     ofAppGLFWWindow* output() { return dynamic_cast<ofAppGLFWWindow*>(app->outputWindow.get()); }
@@ -63,6 +68,54 @@ protected:
         key(GLFW_KEY_M);
         pass(3);
     }
+    // Turns it off with M and lets the output window close.
+    void turnOff() {
+        key(GLFW_KEY_M);
+        pass(2);
+    }
+    // Two quads side by side (the renderer's "Add"), the first current.
+    void twoQuads() {
+        app->renderer->add = true;
+        pass();
+        ASSERT_EQ(app->renderer->getHomos().size(), 2u);
+    }
+    // Every quad's control points, selection and handle visibility, and which one is current.
+    struct QuadState {
+        std::vector<std::vector<ofVec2f>> points;
+        std::vector<bool> selected;
+        int current = -1;
+        bool operator==(const QuadState& o) const {
+            return points == o.points && selected == o.selected && current == o.current;
+        }
+    };
+    QuadState quadState() {
+        QuadState state;
+        const auto& homos = app->renderer->getHomos();
+        for (std::size_t i = 0; i < homos.size(); ++i) {
+            const qzHomoGrid grid = homos[i]->getGrid();
+            std::vector<ofVec2f> points;
+            for (int p = 0; p < grid.getNumPoints(); ++p)
+                points.push_back(grid.getPoint(p).second);
+            state.points.push_back(points);
+            state.selected.push_back(homos[i]->isSelected());
+            if (homos[i] == app->renderer->getCurrentHomo()) state.current = static_cast<int>(i);
+        }
+        return state;
+    }
+    void expectOutputInPlace() {
+        ASSERT_TRUE(app->outputWindow);
+        EXPECT_EQ(app->outputWindow->getWindowPosition(), ofVec2f(1280, 0));
+        EXPECT_EQ(app->outputWindow->getWindowSize(), ofVec2f(1024, 768));
+    }
+};
+
+// Writes down every value the parameter's change event carries.
+struct BoolWatch {
+    explicit BoolWatch(ofParameter<bool>& p) : parameter(p) { ofAddListener(parameter, this, &BoolWatch::on); }
+    ~BoolWatch() { ofRemoveListener(parameter, this, &BoolWatch::on); }
+    void on(bool& v) { seen.push_back(v); }
+    ofParameter<bool>& parameter;
+    std::vector<bool> seen;
 };
 
 } // namespace
@@ -145,18 +198,62 @@ TEST_F(MonitorModeTest, PreviewMouseReachesTheOutputWindowMappedAndDragsAHandle)
     EXPECT_NEAR(after.x - before.x, 20 / s, 0.5f);
     EXPECT_NEAR(after.y - before.y, 10 / s, 0.5f);
 
-    // A press on the panel is the panel's in the main window and is re-sent all the same.
+    // A press on the preview outside the panel reaches the output window at the mapped point.
     PressWatch watch(app->outputWindow->events().mousePressed);
-    const ofRectangle panel = app->panel->getShape();
-    window->injectCursorPos(panel.x + 5, panel.y + 5);
+    window->injectCursorPos(from.x, from.y + 5);
     window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
     window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
-    EXPECT_EQ(mainFrame()->getPressedTarget(), app->panelUI.get());
     ASSERT_EQ(watch.seen.size(), 1u);
     const ofMouseEventArgs expected =
-        app->mapToOutput(ofMouseEventArgs(ofMouseEventArgs::Pressed, panel.x + 5, panel.y + 5));
+        app->mapToOutput(ofMouseEventArgs(ofMouseEventArgs::Pressed, from.x, from.y + 5));
     EXPECT_NEAR(watch.seen[0].x, expected.x, 0.01f);
     EXPECT_NEAR(watch.seen[0].y, expected.y, 0.01f);
+}
+
+TEST_F(MonitorModeTest, APanelPressOverAQuadsPreviewIsThePanelsAlone) {
+    ASSERT_FALSE(HasFatalFailure());
+    twoQuads();
+    ASSERT_FALSE(HasFatalFailure());
+    turnOn();
+    ASSERT_TRUE(app->outputWindow);
+    qzHomoUI* first = app->renderer->getHomos()[0];
+    qzHomoUI* second = app->renderer->getHomos()[1];
+    ASSERT_EQ(app->renderer->getCurrentHomo(), first);
+
+    // Move the panel so that the middle of its "Half Top Overlap" slider lies over the second
+    // quad's preview.
+    auto* group = dynamic_cast<ofxGuiGroup*>(app->panel->getControl("ROI & Overlay"));
+    ASSERT_NE(group, nullptr);
+    ofxBaseGui* slider = group->getControl("Half Top Overlap");
+    ASSERT_NE(slider, nullptr);
+    const ofVec2f target = shownAt(second->getGlobalPosition() + second->getSize() * 0.5f);
+    const ofRectangle before = slider->getShape();
+    const ofPoint panelAt = app->panel->getPosition();
+    const ofVec2f sliderMiddle(before.x + before.width * 0.5f, before.y + before.height * 0.5f);
+    app->panel->setPosition(panelAt.x + target.x - sliderMiddle.x, panelAt.y + target.y - sliderMiddle.y);
+    const ofRectangle shape = slider->getShape();
+    const ofVec2f at(shape.x + shape.width * 0.5f, shape.y + shape.height * 0.5f);
+    ASSERT_NEAR(at.x, target.x, 1.0f);
+    ASSERT_NEAR(at.y, target.y, 1.0f);
+
+    PressWatch pressed(app->outputWindow->events().mousePressed);
+    PressWatch moved(app->outputWindow->events().mouseMoved);
+    PressWatch released(app->outputWindow->events().mouseReleased);
+    const float halfTop = app->renderer->halfTopOverlap;
+    window->injectCursorPos(at.x, at.y);
+    window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    window->injectCursorPos(at.x + 2, at.y);
+    window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_EQ(mainFrame()->getPressedTarget(), app->panelUI.get());
+    EXPECT_NE(app->renderer->halfTopOverlap.get(), halfTop) << "the slider took the press";
+    EXPECT_GT(first->getSeamlessUnit().getOverlap().top, 0.0f) << "on the current quad";
+    EXPECT_EQ(app->renderer->getCurrentHomo(), first);
+    EXPECT_FALSE(second->isSelected());
+    EXPECT_EQ(second->getSeamlessUnit().getOverlap().top, 0.0f);
+    EXPECT_TRUE(pressed.seen.empty());
+    EXPECT_TRUE(moved.seen.empty());
+    EXPECT_TRUE(released.seen.empty());
+    EXPECT_EQ(qzFrame::get(app->outputWindow)->getPressedTarget(), nullptr);
 }
 
 TEST_F(MonitorModeTest, KeysTypedInTheOutputWindowReachTheApplication) {
@@ -241,4 +338,194 @@ TEST_F(MonitorModeTest, ClosingTheMainWindowEndsTheOutputWindowAndTheLoop) {
     EXPECT_TRUE(outputWindow->isClosed());
     EXPECT_TRUE(ofGetMainLoop()->getWindows().empty());
     EXPECT_EQ(ofRunMainLoop(), 0);
+}
+
+TEST_F(MonitorModeTest, KeysTypedInTheOutputWindowActAsInTheMainWindowAndLeaveItInPlace) {
+    ASSERT_FALSE(HasFatalFailure());
+    twoQuads();
+    ASSERT_FALSE(HasFatalFailure());
+    turnOn();
+    ASSERT_TRUE(app->outputWindow);
+    // A mapping that puts the main window at (40, 30) 1000x700.
+    window->setWindowPosition(40, 30);
+    window->setWindowShape(1000, 700);
+    pass();
+    key(GLFW_KEY_S);
+    window->setWindowPosition(200, 100);
+    window->setWindowShape(900, 600);
+    pass();
+
+    struct Key {
+        int glfwKey;
+        int mods;
+    };
+    const std::vector<Key> keys{{GLFW_KEY_L, 0},     {GLFW_KEY_TAB, 0},   {GLFW_KEY_RIGHT, 0},
+                                {GLFW_KEY_DOWN, 0},  {GLFW_KEY_R, 0},     {GLFW_KEY_TAB, 0},
+                                {GLFW_KEY_LEFT, 0},  {GLFW_KEY_UP, 0},    {GLFW_KEY_F11, 0},
+                                {GLFW_KEY_F11, 0}};
+    QuadState typedIn[2];
+    ofAppGLFWWindow* const windows[2] = {output(), window.get()};
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w == 0 ? "typed in the output window" : "typed in the main window");
+        for (const Key& k : keys) {
+            key(k.glfwKey, k.mods, windows[w]);
+            pass(); // a full-screen change happens at the frame step
+            expectOutputInPlace();
+        }
+        typedIn[w] = quadState();
+        EXPECT_EQ(window->getWindowPosition(), ofVec2f(40, 30)) << "L and F11 address the main window";
+        EXPECT_EQ(window->getWindowSize(), ofVec2f(1000, 700));
+        EXPECT_FALSE(window->isFullscreen());
+        window->setWindowPosition(200, 100);
+        window->setWindowShape(900, 600);
+        pass();
+    }
+    EXPECT_TRUE(typedIn[0] == typedIn[1]) << "the same keys act the same on the quads";
+    EXPECT_EQ(typedIn[0].current, 1);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(MonitorModeTest, TheOutputWindowNeverTakesTheKeyboardFocus) {
+    ASSERT_FALSE(HasFatalFailure());
+    turnOn();
+    ASSERT_TRUE(app->outputWindow);
+    EXPECT_TRUE(output()->isShown());
+    // Other tests' windows may share this display and take the focus meanwhile, so only what
+    // this window does is checked: it asks for none when shown, and has none.
+    EXPECT_EQ(glfwGetWindowAttrib(output()->getGLFWWindow(), GLFW_FOCUS_ON_SHOW), GLFW_FALSE);
+    EXPECT_EQ(glfwGetWindowAttrib(window->getGLFWWindow(), GLFW_FOCUS_ON_SHOW), GLFW_TRUE);
+    EXPECT_FALSE(glfwGetWindowAttrib(output()->getGLFWWindow(), GLFW_FOCUSED));
+}
+
+TEST_F(MonitorModeTest, KeysInTheOutputWindowLoseNoGLObject) {
+    ASSERT_FALSE(HasFatalFailure());
+    twoQuads();
+    ASSERT_FALSE(HasFatalFailure());
+    for (qzHomoUI* homo : app->renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f)); // blend buffers wider than the ROI
+    turnOn();
+    ASSERT_TRUE(app->outputWindow);
+    const ofGLObjectCounts before = ofGetGLObjectCounts();
+    const int cycle[] = {GLFW_KEY_R, GLFW_KEY_T, GLFW_KEY_TAB, GLFW_KEY_LEFT, GLFW_KEY_UP,
+                         GLFW_KEY_RIGHT, GLFW_KEY_DOWN, GLFW_KEY_T, GLFW_KEY_R, GLFW_KEY_TAB};
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i) {
+        key(cycle[i % 10], 0, output());
+        for (qzHomoUI* homo : app->renderer->getHomos()) {
+            const ofFbo& blend = homo->getSeamlessUnit().getFbo();
+            if (blend.isAllocated()) {
+                ASSERT_EQ(blend.getContext(), window->getGLFWWindow()) << "key " << i;
+            }
+        }
+        if (i % 10 == 9) {
+            for (qzHomoUI* homo : app->renderer->getHomos())
+                homo->setOverlap(qzHomoOverlap(0.2f, 0.1f, 0.2f, 0.1f)); // R reallocates again
+            pass();
+        }
+    }
+    pass();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ofGetGLObjectCounts(), before);
+    EXPECT_EQ(log.find("another GL context"), std::string::npos) << "every blend buffer is the main window's: " << log;
+    expectOutputInPlace();
+
+    // The quads still show the card: their blend passes ran in the main window's context.
+    drawOutput();
+    const qzHomoUI* current = app->renderer->getCurrentHomo();
+    ASSERT_NE(current, nullptr);
+    const qzHomoGrid grid = current->getGrid(); // destinations normalised over the quad
+    const ofVec2f middle = (grid.getTopLeftPoint().second + grid.getBottomRightPoint().second) * 0.5f *
+                           current->getSize();
+    EXPECT_FALSE(windowPixel(int(middle.x), int(middle.y)) == (RGBA{0, 0, 0, 255}));
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(MonitorModeTest, ThirtyCyclesLoseNoGLObjectFrameOrWindow) {
+    ASSERT_FALSE(HasFatalFailure());
+    twoQuads();
+    ASSERT_FALSE(HasFatalFailure());
+    key(GLFW_KEY_F1); // the panel's text makes the font's texture now, not in the first cycle
+    pass();
+    const ofGLObjectCounts before = ofGetGLObjectCounts();
+    EXPECT_EQ(before.frameBuffers, 3) << "the renderer's output and the two blend buffers";
+    std::weak_ptr<ofAppBaseWindow> last;
+    for (int cycle = 0; cycle < 30; ++cycle) {
+        SCOPED_TRACE(cycle);
+        turnOn();
+        ASSERT_TRUE(app->outputWindow);
+        EXPECT_EQ(ofGetGLObjectCounts(), before) << "the renderer's buffer moved to the output context";
+        last = app->outputWindow;
+        turnOff();
+        ASSERT_FALSE(app->outputWindow);
+        EXPECT_EQ(ofGetGLObjectCounts(), before);
+        EXPECT_TRUE(last.expired()) << "no frame holds the closed window";
+        EXPECT_EQ(qzFrame::getFrames().size(), 1u);
+    }
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(MonitorModeTest, TheDestroyedApplicationLeavesNoGLObject) {
+    ASSERT_FALSE(HasFatalFailure());
+    twoQuads();
+    ASSERT_FALSE(HasFatalFailure());
+    key(GLFW_KEY_F1);
+    turnOn();
+    ASSERT_TRUE(app->outputWindow);
+    EXPECT_NE(ofGetGLObjectCounts(), ofGLObjectCounts());
+    stop();
+    EXPECT_EQ(ofGetGLObjectCounts(), ofGLObjectCounts());
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(MonitorModeTest, AnOutputWindowClosedFromOutsideEndsMonitorModeAtOnce) {
+    ASSERT_FALSE(HasFatalFailure());
+    key(GLFW_KEY_F1);
+    pass();
+    const ofGLObjectCounts off = ofGetGLObjectCounts();
+    turnOn();
+    ASSERT_TRUE(app->outputWindow);
+    std::shared_ptr<ofAppBaseWindow> closed = app->outputWindow;
+    PressWatch watch(closed->events().mousePressed);
+    BoolWatch monitorMode(app->renderer->monitorMode);
+
+    output()->injectClose(); // the window manager's close
+    pass();
+    EXPECT_TRUE(closed->isClosed());
+    EXPECT_FALSE(app->outputWindow);
+    EXPECT_EQ(monitorMode.seen, std::vector<bool>{false}) << "through the parameter's setter";
+    EXPECT_EQ(mainFrame()->getChildren(), (std::vector<qzContainer*>{app->renderer.get(), app->panelUI.get()}));
+    EXPECT_EQ(qzFrame::getFrames().count(closed), 0u);
+    EXPECT_EQ(ofGetMainLoop()->getWindows().size(), 1u);
+
+    // The forwarders are gone; the renderer draws in the main window with a buffer of its own.
+    window->injectCursorPos(700, 400);
+    window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_TRUE(watch.seen.empty());
+    pass(2);
+    EXPECT_FALSE(app->outputWindow) << "stays off";
+    EXPECT_EQ(ofGetGLObjectCounts(), off);
+    drawMain();
+    EXPECT_TRUE(near(windowPixel(345, 695), RGBA{0, 0, 255, 255}, 8)) << "the card's bottom-left mark";
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(MonitorModeTest, EscEndsTheProgramFromEitherWindow) {
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_STREQ(testApp::mainWindowSettings().title.c_str(), "qzmapper");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "typed in the main window" : "typed in the output window");
+        if (round == 1) start();
+        turnOn();
+        ASSERT_TRUE(app->outputWindow);
+        auto outputWindow = app->outputWindow;
+        key(GLFW_KEY_ESCAPE, 0, round == 0 ? window.get() : output());
+        pass();
+        EXPECT_TRUE(window->isClosed());
+        EXPECT_TRUE(outputWindow->isClosed());
+        EXPECT_EQ(ofRunMainLoop(), 0);
+        stop();
+    }
 }

@@ -1,40 +1,38 @@
-// The sender-name file "settings/spout_settings.xml" (SPOUT / NAME) as the application reads
-// and writes it, and the receiver built from the name read.
+// The sender-name file "settings/spout_settings.xml" (SPOUT / NAME) through the application's
+// own read and write (testApp::loadSpoutSettings, testApp::saveSpoutSettings), and the
+// receiver built from the name read.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SpoutLib_Receiver.h"
 #include "ofFileUtils.h"
-#include "ofxXmlSettings.h"
 #include "qzTempDataRoot.h"
+#include "testApp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kFile = "settings/spout_settings.xml";
+const char* const kFile = testApp::SPOUT_SETTINGS_PATH;
 
-// The application's write: SPOUT holding NAME.
-bool saveName(const std::string& name) {
-  ofxXmlSettings xml;
-  xml.addTag("SPOUT");
-  xml.pushTag("SPOUT", 0);
-  xml.addValue("NAME", name);
-  xml.popTag();
-  return xml.saveFile(kFile);
+// The application writes the name its receiver holds.
+void saveName(const std::string& name) {
+  testApp app;
+  app.receiver = std::make_shared<SpoutLib::Receiver>(name, 0x8058);
+  app.saveSpoutSettings();
 }
 
-// The application's read: results of loadFile and pushTag are not tested.
+// The application reads the file into a new receiver; the name it was made with.
 std::string loadName() {
-  ofxXmlSettings xml;
-  xml.loadFile(kFile);
-  xml.pushTag("SPOUT", 0);
-  return xml.getValue("NAME", std::string(), 0);
+  testApp app;
+  app.loadSpoutSettings();
+  return app.receiver ? app.receiver->getName() : "(no receiver)";
 }
 
 }  // namespace
@@ -55,9 +53,8 @@ TEST_F(SpoutSettingsFile, NamesReadBackUnchanged) {
   for (const std::string& name : std::vector<std::string>{"Composition", "with space & <markup> \"quoted\" 'single'", "", "\xc3\xa9t\xc3\xa9",
                                  std::string(255, 'n')}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(saveName(name));
+    saveName(name);
     EXPECT_EQ(loadName(), name);
-    EXPECT_EQ(SpoutLib::Receiver(loadName(), 0x8058).getName(), name);
   }
   std::ifstream in(root / kFile);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -76,6 +73,7 @@ TEST_F(SpoutSettingsFile, OddFilesGiveTheNameTheyCan) {
       {"not XML", "<SPOUT><NAME>broken", ""},
       {"SPOUT without NAME", "<SPOUT></SPOUT>", ""},
       {"NAME without SPOUT is read from the top level", "<NAME>top</NAME>", "top"},
+      {"NAME beside another element, no SPOUT", "<OTHER/><NAME>beside</NAME>", "beside"},
       {"the first SPOUT counts", "<SPOUT><NAME>one</NAME></SPOUT><SPOUT><NAME>two</NAME></SPOUT>", "one"},
   };
   for (const Case& c : cases) {
@@ -89,15 +87,26 @@ TEST_F(SpoutSettingsFile, OddFilesGiveTheNameTheyCan) {
 TEST_F(SpoutSettingsFile, HandEditedLongNameIsCutTo255Bytes) {
   const std::string longName = std::string(255, 'a') + "bcdef";
   writeRaw("<SPOUT><NAME>" + longName + "</NAME></SPOUT>");
-  const std::string read = loadName();
-  EXPECT_EQ(read, longName) << "the file keeps the whole name";
-  SpoutLib::Receiver receiver(read, 0x8058);
-  EXPECT_EQ(receiver.getName(), std::string(255, 'a'));
-  EXPECT_FALSE(receiver.connected);
+  testApp app;
+  app.loadSpoutSettings();
+  ASSERT_TRUE(app.receiver);
+  EXPECT_EQ(app.receiver->getName(), std::string(255, 'a'));
+  EXPECT_FALSE(app.receiver->connected);
+}
+
+TEST_F(SpoutSettingsFile, EveryReadMakesANewReceiver) {
+  writeRaw("<SPOUT><NAME>same</NAME></SPOUT>");
+  testApp app;
+  app.loadSpoutSettings();
+  const auto first = app.receiver;
+  app.loadSpoutSettings();
+  ASSERT_TRUE(first && app.receiver);
+  EXPECT_NE(app.receiver, first);
+  EXPECT_EQ(app.receiver->getName(), "same");
 }
 
 TEST_F(SpoutSettingsFile, WriteWithoutSettingsFolderChangesNothing) {
-  EXPECT_FALSE(saveName("lost"));
+  saveName("lost");
   EXPECT_FALSE(fs::exists(root / "settings"));
   EXPECT_EQ(loadName(), "");
 }

@@ -1,4 +1,5 @@
-// Input through a window's GLFW callback entry points, and the free window functions.
+// Input through a window's GLFW callback entry points (also for a window with a command
+// window), Esc, the free window functions, and frame buffers at a window's close.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +8,8 @@
 
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "ofFbo.h"
+#include "ofGLObjects.h"
 #include "qzGLTest.h"
 
 namespace {
@@ -207,4 +210,91 @@ TEST_F(ofAppGLFWWindowTest, WindowFunctionsAddressTheCurrentWindow) {
     EXPECT_EQ(glfwGetInputMode(window->getGLFWWindow(), GLFW_CURSOR), GLFW_CURSOR_NORMAL);
     ofSetVerticalSync(true);
     ofSetVerticalSync(false);
+}
+
+// A window that only shows and names `window` as its command window: its input is handled with
+// `window` current.
+TEST_F(ofAppGLFWWindowTest, InputOfAWindowWithACommandWindowRunsWithThatWindowCurrent) {
+    ofGLFWWindowSettings settings;
+    settings.commandWindow = window;
+    auto shows = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    ASSERT_TRUE(shows);
+    struct Seen {
+        std::vector<ofAppBaseWindow*> windows;
+        std::vector<const void*> contexts;
+        void on() {
+            windows.push_back(ofGetMainLoop()->getCurrentWindow().get());
+            contexts.push_back(ofGetCurrentGLContext());
+        }
+        void onKey(ofKeyEventArgs&) { on(); }
+        void onMouse(ofMouseEventArgs&) { on(); }
+        void onResize(ofResizeEventArgs&) { on(); }
+    } seen;
+    ofCoreEvents& e = shows->events();
+    ofAddListener(e.keyPressed, &seen, &Seen::onKey);
+    ofAddListener(e.mousePressed, &seen, &Seen::onMouse);
+    ofAddListener(e.mouseMoved, &seen, &Seen::onMouse);
+    ofAddListener(e.mouseScrolled, &seen, &Seen::onMouse);
+    ofAddListener(e.windowResized, &seen, &Seen::onResize);
+    shows->injectKey(GLFW_KEY_A, 0, GLFW_PRESS, 0);
+    shows->injectCursorPos(3, 4);
+    shows->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    shows->injectScroll(0, 1);
+    EXPECT_EQ(seen.windows, std::vector<ofAppBaseWindow*>(4, window.get()));
+    EXPECT_EQ(seen.contexts, std::vector<const void*>(4, window->getGLFWWindow()));
+    EXPECT_EQ(ofGetMainLoop()->getCurrentWindow(), other) << "put back afterwards";
+
+    // Its own size is its own: the resize runs with it current.
+    shows->showFirstTime();
+    shows->injectWindowSize(50, 40);
+    ASSERT_EQ(seen.windows.size(), 6u);
+    EXPECT_EQ(seen.windows.back(), shows.get());
+    EXPECT_EQ(seen.contexts.back(), shows->getGLFWWindow());
+    shows->close();
+}
+
+TEST_F(ofAppGLFWWindowTest, EscClosesTheWindowItWasHandledInUnlessSwitchedOff) {
+    window->injectKey(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    window->injectKey(GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
+    ASSERT_EQ(recorder.keys.size(), 2u) << "the key event is raised first";
+    EXPECT_TRUE(window->shouldClose());
+    EXPECT_FALSE(other->shouldClose());
+
+    ofSetEscapeQuitsApp(false);
+    other->injectKey(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    ofSetEscapeQuitsApp(true);
+    EXPECT_FALSE(other->shouldClose());
+}
+
+TEST_F(ofAppGLFWWindowTest, ClosingAWindowReleasesTheFrameBuffersOfItsContext) {
+    const ofGLObjectCounts before = ofGetGLObjectCounts();
+    ofFbo mine, others;
+    mine.allocate(8, 8);  // the fixture's window is current
+    {
+        ofScopedWindow scope(other);
+        others.allocate(8, 8);
+    }
+    EXPECT_EQ(ofGetGLObjectCounts().frameBuffers, before.frameBuffers + 2);
+    EXPECT_EQ(ofGetGLObjectCounts().textures, before.textures + 2);
+
+    // Released in another context, a frame buffer is deleted in its own.
+    ofFbo moved;
+    mine.destroy();
+    EXPECT_EQ(ofGetGLObjectCounts().frameBuffers, before.frameBuffers + 1);
+    mine.allocate(4, 4);
+    {
+        ofScopedWindow scope(other);
+        mine.allocate(4, 4);  // the old one goes in the fixture's context
+        EXPECT_EQ(ofGetCurrentGLContext(), other->getGLFWWindow());
+        moved = std::move(mine);
+    }
+    EXPECT_EQ(ofGetCurrentGLContext(), window->getGLFWWindow());
+    EXPECT_EQ(ofGetGLObjectCounts().frameBuffers, before.frameBuffers + 2);
+
+    other->close();
+    EXPECT_FALSE(others.isAllocated());
+    EXPECT_FALSE(moved.isAllocated()) << "a moved buffer is still its context's";
+    EXPECT_EQ(ofGetGLObjectCounts(), before);
+    EXPECT_EQ(ofGetCurrentGLContext(), window->getGLFWWindow());
+    EXPECT_NO_GL_ERROR();
 }

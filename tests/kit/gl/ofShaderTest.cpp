@@ -1,7 +1,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include "ofBitmapFont.h"
 #include "ofFbo.h"
+#include "ofGLObjects.h"
 #include "ofGraphics.h"
 #include "ofShader.h"
 #include "ofTexture.h"
@@ -107,4 +109,47 @@ TEST_F(ofShaderTest, CompileAndLinkErrorsGoToTheLogAndReturnFalse) {
     unlinked.begin();  // usable without ending the frame: GL just draws nothing useful
     unlinked.end();
     glGetError();  // using an unlinked program is a GL error, which is the point here
+}
+
+// Every GL name the kit makes is counted until it deletes it: stages replaced, failed and
+// unloaded, programs, textures shared by copies.
+TEST_F(ofShaderTest, TheKitCountsTheGLObjectsItHasAlive) {
+    const ofGLObjectCounts start = ofGetGLObjectCounts();
+    {
+        ofShader shader;
+        ASSERT_TRUE(shader.setupShaderFromSource(GL_VERTEX_SHADER, vertexSource));
+        ASSERT_TRUE(shader.setupShaderFromSource(GL_VERTEX_SHADER, vertexSource));  // replaces the stage
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(shader.setupShaderFromSource(GL_FRAGMENT_SHADER, "#version 420 compatibility\nvoid main( {"));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ofGetGLObjectCounts().shaders, start.shaders + 1);
+        EXPECT_EQ(ofGetGLObjectCounts().programs, start.programs + 1);
+
+        ofTexture texture;
+        texture.allocate(4, 4, GL_RGBA8);
+        ofTexture copy = texture;  // one name for both
+        EXPECT_EQ(ofGetGLObjectCounts().textures, start.textures + 1);
+        texture.clear();
+        EXPECT_EQ(ofGetGLObjectCounts().textures, start.textures + 1);
+
+        ofFbo fbo;
+        ofFbo::Settings s;
+        s.width = s.height = 4;
+        s.useDepth = true;
+        fbo.allocate(s);
+        EXPECT_EQ(ofGetGLObjectCounts().frameBuffers, start.frameBuffers + 1);
+        EXPECT_EQ(ofGetGLObjectCounts().renderBuffers, start.renderBuffers + 1);
+        EXPECT_EQ(ofGetGLObjectCounts().textures, start.textures + 2);
+    }
+    EXPECT_EQ(ofGetGLObjectCounts(), start);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofShaderTest, ProcessWideCachesAreReleasedAndMadeAgain) {
+    ofBitmapFont::getTexture();
+    const ofGLObjectCounts made = ofGetGLObjectCounts();
+    ofReleaseGLCaches();
+    EXPECT_EQ(ofGetGLObjectCounts().textures, made.textures - 1);
+    EXPECT_TRUE(ofBitmapFont::getTexture().isAllocated()) << "made again on its next use";
+    EXPECT_EQ(ofGetGLObjectCounts(), made);
 }
