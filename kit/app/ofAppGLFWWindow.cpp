@@ -6,8 +6,10 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 #include "ofAppRunner.h"
 #include "ofConstants.h"
@@ -56,9 +58,16 @@ void contextHints(const ofGLFWWindowSettings& s) {
 bool startGlfw() {
     if (rootContext != nullptr) return true;
     glfwSetErrorCallback(onGlfwError);
-    if (glfwInit() != GLFW_TRUE) {
-        ofLogError("ofAppGLFWWindow") << "GLFW could not start (no display?)";
-        return false;
+    // An X server busy with many clients connecting at once can turn one away for a moment:
+    // try again for a while, but not when there is no display to wait for.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (glfwInit() != GLFW_TRUE) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0' || std::chrono::steady_clock::now() >= giveUp) {
+            ofLogError("ofAppGLFWWindow") << "GLFW could not start (no display?)";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ofGLFWWindowSettings defaults;
     contextHints(defaults);
