@@ -116,7 +116,9 @@ void BM_OutputBlit(benchmark::State& state) {
 BENCHMARK(BM_OutputBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame and its parts in turn: the ratio is what the tree, the state scopes and the frame
-// step add (goal: at most 1.15). cpu_ms and wall_ms are the frame's, unit_* the parts'.
+// step add (goal: at most 1.15). With the input new every frame the frame draws the quads in
+// place, without the buffer's clear and blit that the parts count. cpu_ms and wall_ms are the
+// frame's, unit_* the parts'.
 void BM_FrameOverParts(benchmark::State& state) {
     const auto [frame, parts] = qzbench::costInTurn(state, [] { scene->wholeFrame(); }, [] {
         scene->seamlessRenders();

@@ -1,4 +1,4 @@
-// qzHomoRendererUI: the frame step, drawing into the output buffer, the quad list and layout.
+// qzHomoRendererUI: the frame step, drawing into the output buffer or in place, the quad list and layout.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -66,8 +66,14 @@ namespace {
 
 // Whether the current matrices and viewport put a width x height rectangle drawn at the origin
 // exactly onto whole pixels, one pixel per unit, without rotation: then nearest sampling of a
-// texture of that size gives the pixels linear sampling gives.
-bool drawsOneToOne(float width, float height) {
+// texture of that size gives the pixels linear sampling gives, and its content drawn there
+// directly lands on the same pixels. `rect` gets the pixels it covers inside the viewport (GL's
+// window coordinates).
+struct PixelRect {
+    GLint x = 0, y = 0;
+    GLsizei width = 0, height = 0;
+};
+bool drawsOneToOne(float width, float height, PixelRect& rect) {
     GLfloat p[16], m[16];
     GLint viewport[4];
     glGetFloatv(GL_PROJECTION_MATRIX, p);
@@ -89,8 +95,17 @@ bool drawsOneToOne(float width, float height) {
         return false;
     const auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
     const auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
-    return whole(x0) && whole(y0) && same(yw, y0) && same(xh, x0) && same(std::fabs(xw - x0), width) &&
-           same(std::fabs(yh - y0), height) && same(x1, xw) && same(y1, yh);
+    if (!(whole(x0) && whole(y0) && same(yw, y0) && same(xh, x0) && same(std::fabs(xw - x0), width) &&
+          same(std::fabs(yh - y0), height) && same(x1, xw) && same(y1, yh)))
+        return false;
+    const GLint left = static_cast<GLint>(std::round(std::min(x0, xw)));
+    const GLint bottom = static_cast<GLint>(std::round(std::min(y0, yh)));
+    rect.x = std::max(left, viewport[0]);
+    rect.y = std::max(bottom, viewport[1]);
+    rect.width = std::max(0, std::min(left + static_cast<GLint>(std::round(width)), viewport[0] + viewport[2]) - rect.x);
+    rect.height =
+        std::max(0, std::min(bottom + static_cast<GLint>(std::round(height)), viewport[1] + viewport[3]) - rect.y);
+    return true;
 }
 
 // Whether blending changes nothing for an opaque source in an opaque colour: source factors
@@ -111,32 +126,105 @@ bool blendingIsIdentity() {
            zero(dstRGB) && zero(dstAlpha) && colour[3] == 1.0f;
 }
 
+// Whether the blit of the opaque buffer would write its texels unchanged into every pixel of its
+// rectangle: white, no test or mask that drops or keeps a pixel, no logic operation. Then the
+// quads drawn over opaque black there give the same pixels as the buffer blitted.
+bool blitWritesTexels() {
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int i = 0; i < 4; ++i)
+        if (colour[i] != 1.0f || mask[i] != GL_TRUE) return false;
+    for (GLenum test : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_COLOR_LOGIC_OP})
+        if (glIsEnabled(test)) return false;
+    return true;
+}
+
+// Clears `rect` to opaque black and keeps the alpha channel while it lives, so that the quads
+// drawn in place give what the opaque buffer blitted there gives. Puts the scissor, the clear
+// colour and the colour mask back.
+class InPlaceDraw {
+public:
+    explicit InPlaceDraw(const PixelRect& rect) {
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(rect.x, rect.y, rect.width, rect.height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    }
+    ~InPlaceDraw() {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    InPlaceDraw(const InPlaceDraw&) = delete;
+    InPlaceDraw& operator=(const InPlaceDraw&) = delete;
+
+private:
+    GLint scissor[4];
+    GLfloat clearColour[4];
+};
+
 } // namespace
+
+ofTexture& qzHomoRendererUI::getTexture() {
+    textureWanted = true;
+    if (drawnInPlace && fbo.isAllocated() && ofGetCurrentGLContext() == fboContext) {
+        DrawnFrame frame;
+        const bool keyed = drawnFrameOf(frame);
+        fillOutput(frame, keyed);
+    }
+    return fbo.getTexture();
+}
+
+void qzHomoRendererUI::fillOutput(const DrawnFrame& frame, bool keyed) {
+    fbo.begin(true);
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    const bool bound = static_cast<GLuint>(target) == fbo.getId();
+    ofClear(0, 0);
+    qzContainer::render();
+    fbo.end();
+    outputStale = !(keyed && bound);
+    drawnFrame = frame;
+    drawnInPlace = false;
+}
 
 void qzHomoRendererUI::render() {
     if (!fbo.isAllocated()) return;
-    // A frame in which no quad's picture can have changed keeps the buffer and only shows it.
     DrawnFrame frame;
     const bool keyed = drawnFrameOf(frame);
-    if (!keyed || outputStale || !(frame == drawnFrame)) {
-        fbo.begin(true);
-        GLint target = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-        const bool bound = static_cast<GLuint>(target) == fbo.getId();
-        ofClear(0, 0);
+    const bool changed = !(frame == shownFrame);
+    shownFrame = frame;
+    const bool wanted = textureWanted;
+    textureWanted = false;
+
+    PixelRect rect;
+    const bool oneToOne = drawsOneToOne(fbo.getWidth(), fbo.getHeight(), rect);
+    const bool blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+    const bool dropBlend = blend && blendingIsIdentity();
+
+    // While the picture changes from frame to frame and no one reads the buffer, the quads are
+    // drawn in place: the buffer's clear and blit would be work for no one. The first frame
+    // without a change fills the buffer, and the frames after it only show it.
+    if (keyed && changed && !wanted && oneToOne && (!blend || dropBlend) && blitWritesTexels()) {
+        InPlaceDraw inPlace(rect);
         qzContainer::render();
-        fbo.end();
-        outputStale = !(keyed && bound);
-        drawnFrame = frame;
+        outputStale = true;
+        drawnInPlace = true;
+        return;
     }
+    // A frame in which no quad's picture can have changed keeps the buffer and only shows it.
+    if (!keyed || outputStale || !(frame == drawnFrame)) fillOutput(frame, keyed);
 
     // The buffer is opaque (RGB): drawn 1:1 in white, nearest sampling and no blending give the
     // same pixels for less work.
     ofTexture& texture = fbo.getTexture();
     const ofTextureData data = texture.getTextureData();
-    const bool oneToOne = drawsOneToOne(fbo.getWidth(), fbo.getHeight());
-    const bool blend = glIsEnabled(GL_BLEND) == GL_TRUE;
-    const bool dropBlend = blend && blendingIsIdentity();
     if (oneToOne) texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
     if (dropBlend) glDisable(GL_BLEND);
     fbo.draw(0, 0);

@@ -295,6 +295,7 @@ void qzHomoRendererUI::onResized(qzResizedEventArgs& args) {
     if (width <= 0 || height <= 0) return;  // a minimised window keeps the old buffer
     fbo.clear();
     fbo.allocate(qzColourBufferSettings(width, height));
+    fboContext = ofGetCurrentGLContext();
     outputStale = true;
 }
 

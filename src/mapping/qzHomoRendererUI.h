@@ -45,8 +45,10 @@ public:
 
     //! The root group "Seamless Settings".
     ofParameterGroup& getParameters() { return parameters; }
-    //! The output frame buffer's texture: what render last drew.
-    ofTexture& getTexture() { return fbo.getTexture(); }
+    //! The output frame buffer's texture: what render last showed. When render last drew the
+    //! quads in place, the buffer is filled first (in its own GL context; in another one it
+    //! is left as it is). Asking also keeps the next frame in the buffer.
+    ofTexture& getTexture();
     //! Brings every quad's display state and the GUI parameters in line with the current quad.
     void syncParameters();
     //! Gives every quad its selected state and handle and texture visibility.
@@ -64,7 +66,10 @@ public:
     //! origin. Draws nothing before the first non-zero resize has allocated it. A frame in
     //! which no quad's picture can have changed (same quads in the same order, each with the
     //! same picture version, visibility, place and size, no handles shown, same buffer and GL
-    //! context) keeps the buffer's content and only shows it.
+    //! context) keeps the buffer's content and only shows it. A frame whose picture changed
+    //! draws the quads in place over opaque black instead, when the buffer would be shown 1:1
+    //! as it is and no one asked for its texture since the last frame; the next frame without
+    //! a change fills the buffer.
     void render() override;
     //! Takes a deep copy of the set; every quad lets go of its old texture at once and gets its
     //! new one at the next refresh.
@@ -107,6 +112,7 @@ public:
     const qzHomoOverlap& getGuiOverlap() const { return guiOverlap; }
     bool isFullscreenDirty() const { return fullscreenDirty; }
     bool isTexturesDirty() const { return texturesDirty; }
+    //! The output buffer (its size and format); getTexture gives its current picture.
     const ofFbo& getFbo() const { return fbo; }
 
     ofEvent<qzMouseEventArgs> texPressed;    //!< a quad's texPressed, raised again by the renderer
@@ -169,6 +175,8 @@ private:
     // The frame the children would draw now; false when it cannot be told from the key (a
     // child that is no quad, or a quad showing handles).
     bool drawnFrameOf(DrawnFrame& frame) const;
+    // Draws the quads into the output buffer, cleared to black; `frame` is what they draw.
+    void fillOutput(const DrawnFrame& frame, bool keyed);
 
     void onMultiwindowFullscreen(bool& value);
     void onFullscreen(bool& value);
@@ -221,6 +229,10 @@ private:
     ofFbo fbo;                           // output frame buffer, as large as the renderer
     bool outputStale = true;             // fbo does not hold the last drawn frame
     DrawnFrame drawnFrame;               // what fbo was last drawn from
+    DrawnFrame shownFrame;               // what the last render showed
+    const void* fboContext = nullptr;    // the GL context fbo was allocated in
+    bool textureWanted = false;          // getTexture was called since the last render
+    bool drawnInPlace = false;           // the last render drew the quads in place, not into fbo
     ofRectangle windowRect;              // main window position and size while windowed
     bool applyToHomos = true;            // off while a load's sync only shows the values
 };

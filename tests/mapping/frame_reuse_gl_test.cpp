@@ -1,7 +1,7 @@
 // Work kept from frame to frame on real GL, read back: a quad's blend pass is redone exactly when
 // something it reads changed, texel-aligned passes sample nearest with the same pixels, and the
 // renderer keeps its output buffer only while no quad's picture can have changed and shows it
-// 1:1 pixel for pixel.
+// 1:1 pixel for pixel, and a picture it draws in place is the one the buffer shows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -191,6 +191,22 @@ namespace {
 
 const RGBA kPoison{255, 0, 255, 255};
 
+// Overwrites a texture by its GL name (the output buffer without asking the renderer for it).
+void poisonBuffer(const ofTexture& output) {
+    const ofTextureData& data = output.getTextureData();
+    const int w = static_cast<int>(output.getWidth()), h = static_cast<int>(output.getHeight());
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 255;
+        pixels[i + 1] = 0;
+        pixels[i + 2] = 255;
+        pixels[i + 3] = 255;
+    }
+    glBindTexture(data.textureTarget, data.textureID);
+    glTexSubImage2D(data.textureTarget, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(data.textureTarget, 0);
+}
+
 // A renderer of two quads in a window, drawn as the application draws a frame.
 class RendererReuseGL : public qzGLTest {
 protected:
@@ -224,17 +240,18 @@ protected:
         EXPECT_NO_GL_ERROR();
     }
     // Overwrites the output buffer, so that a frame that keeps it shows the poison colour.
-    void poison() {
-        ofTexture& output = renderer->getTexture();
-        const int w = static_cast<int>(output.getWidth()), h = static_cast<int>(output.getHeight());
-        std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-        for (std::size_t i = 0; i < pixels.size(); i += 4) {
-            pixels[i] = 255;
-            pixels[i + 1] = 0;
-            pixels[i + 2] = 255;
-            pixels[i + 3] = 255;
+    void poison() { poisonBuffer(renderer->getTexture()); }
+    // Pixels whose colour differs between the buffer and the window read back (rows from the
+    // bottom).
+    int rgbMisses(const ofPixels& buffer, const ofPixels& shown) const {
+        int misses = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const ofColor a = buffer.getColor(x, y), b = shown.getColor(x, height - 1 - y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) ++misses;
+            }
         }
-        output.loadData(pixels.data(), w, h, GL_RGBA);
+        return misses;
     }
     ofPixels window_() {
         ofPixels pixels;
@@ -299,19 +316,13 @@ TEST_F(RendererReuseGL, OutputBufferIsKeptOnlyWhileNoQuadsPictureCanHaveChanged)
 // buffer's filters and the blending state are as they were.
 TEST_F(RendererReuseGL, OutputBlitShowsTheBufferPixelForPixel) {
     for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.3f, 0.3f, 0.2f, 0.2f));
+    renderer->getTexture();  // asked for: the frame goes through the buffer
     drawFrame();
     const ofPixels buffer = readBack(renderer->getTexture());
     ASSERT_EQ(buffer.getWidth(), width);
     ASSERT_EQ(buffer.getHeight(), height);
     const ofPixels shown = window_();
-    int misses = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const ofColor a = buffer.getColor(x, y), b = shown.getColor(x, height - 1 - y);
-            if (a.r != b.r || a.g != b.g || a.b != b.b) ++misses;
-        }
-    }
-    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(rgbMisses(buffer, shown), 0);
     EXPECT_EQ(renderer->getTexture().getTextureData().minFilter, GL_LINEAR);
     EXPECT_EQ(renderer->getTexture().getTextureData().magFilter, GL_LINEAR);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
@@ -337,5 +348,74 @@ TEST_F(FrameReuseGL, AnExactCopyOfTheWholeInputIsDrawnFromTheInput) {
     unit.yFlip = true;
     unit.render();
     EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID);
+    EXPECT_NO_GL_ERROR();
+}
+
+
+// While the picture changes every frame and no one asks for the buffer, the quads are drawn in
+// place: the window shows the very pixels (alpha too) the buffer blitted shows, asking for the
+// texture then gives that picture, and the first frame without a change fills the buffer,
+// which the frames after it keep.
+TEST_F(RendererReuseGL, APictureDrawnInPlaceIsTheOneTheBufferShows) {
+    // Texel alpha that an opaque output must not let through.
+    std::vector<unsigned char> texels(64u * 48u * 4u);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<unsigned char>(i % 4 == 3 ? i % 200 : i * 13 % 256);
+    const struct {
+        const char* what;
+        std::function<void()> setup;
+    } cases[] = {
+        {"two quads, half overlaps 0.1", [&] {
+             for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+         }},
+        {"four quads, one warped and split", [&] {
+             renderer->add = true;
+             renderer->add = true;
+             for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+             qzHomoUI* first = renderer->getHomos().at(0);
+             first->splitHorizontal();
+             first->setCtrlRectsVisible(true);
+             first->getCtrlRects().at(0)->setPosition(ofVec2f(3, 7));
+             first->getCtrlRects().at(2)->setPosition(ofVec2f(51, 13));
+             first->setCtrlRectsVisible(false);
+         }},
+        {"an input with alpha drawn as it is", [&] {
+             for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap());
+             set.get(0)->getTexture().loadData(texels.data(), 64, 48, GL_RGBA);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        drawFrame();
+        drawFrame();
+        const ofTexture& buffer = renderer->getFbo().getTexture();
+
+        poisonBuffer(buffer);
+        set.get(0)->contentChanged();
+        drawFrame();
+        const ofPixels inPlace = window_();
+        EXPECT_EQ(qzgltest::texturePixel(buffer, 1, 1), kPoison) << "the buffer was drawn";
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) ASSERT_EQ(inPlace.getColor(x, y).a, 255) << x << ", " << y;
+
+        // Asked for, the buffer holds what the window shows, and the next frame goes through it.
+        const ofPixels asked = readBack(renderer->getTexture());
+        EXPECT_EQ(rgbMisses(asked, inPlace), 0);
+        set.get(0)->contentChanged();
+        drawFrame();
+        EXPECT_TRUE(samePixels(window_(), inPlace));
+
+        // In place again; the first frame without a change fills the buffer, the next keeps it.
+        set.get(0)->contentChanged();
+        drawFrame();
+        EXPECT_TRUE(samePixels(window_(), inPlace));
+        poisonBuffer(buffer);
+        drawFrame();
+        EXPECT_TRUE(samePixels(window_(), inPlace));
+        poisonBuffer(buffer);
+        drawFrame();
+        EXPECT_EQ(qzgltest::windowPixel(1, 1), kPoison);
+    }
     EXPECT_NO_GL_ERROR();
 }
