@@ -53,6 +53,8 @@ struct Link {
 
   Link(const char* tag, unsigned int w, unsigned int h, const std::vector<unsigned char>& frame)
       : space(uniqueSpace(tag)), sender(space), receiver(space) {
+    // The sender publishes only when a test says so: it must not look stale to a slow machine.
+    receiver.GetConnection().setStaleAfterMs(3600u * 1000u);
     EXPECT_TRUE(sender.CreateSender(name, w, h) && sender.SendImage(frame.data(), w, h) &&
                 receiver.CreateReceiver(name, width, height));
   }
