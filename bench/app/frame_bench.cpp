@@ -18,6 +18,7 @@
 #include "SpoutSender.h"
 #include "SpoutTestPattern.h"
 #include "bench_support.h"
+#include "qzAppStop.h"
 #include "ofAppRunner.h"
 #include "ofFileUtils.h"
 #include "qzFrame.h"
@@ -66,19 +67,7 @@ struct Scene {
         if (!app) return;
         copyTarget.clear();
         copySource.clear();
-        auto windows = ofGetMainLoop()->getWindows();
-        for (auto& w : windows) w->close();
-        ofRunMainLoop();
-        app.reset();
-        window.reset();
-        auto& frames = qzFrame::getFrames();
-        while (!frames.empty()) {
-            qzFrame* frame = frames.begin()->second;
-            frame->removeAll();
-            frames.erase(frames.begin());
-            delete frame;
-        }
-        inputTextures.clear();
+        qzStopApp(app, window);
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }

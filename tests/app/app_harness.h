@@ -13,6 +13,7 @@
 
 #include "ofAppRunner.h"
 #include "ofFileUtils.h"
+#include "qzAppStop.h"
 #include "qzFrame.h"
 #include "testApp.h"
 
@@ -54,24 +55,10 @@ protected:
         for (int i = 0; i < count; ++i)
             ofGetMainLoop()->pass();
     }
-    // Closes every window, lets the loop end and let go of the app, then deletes the frames and
-    // empties the process-wide texture set, so the next start is a fresh one.
+    // Ends the application and clears what it left in the process (see qzStopApp).
     void stop() {
         if (!app) return;
-        auto windows = ofGetMainLoop()->getWindows();
-        for (auto& w : windows)
-            w->close();
-        ofRunMainLoop();
-        app.reset();
-        window.reset();
-        auto& frames = qzFrame::getFrames();
-        while (!frames.empty()) {
-            qzFrame* frame = frames.begin()->second;
-            frame->removeAll();
-            frames.erase(frames.begin());
-            delete frame;
-        }
-        inputTextures.clear();
+        qzStopApp(app, window);
     }
     // A key press and its release in `w` (the main window by default).
     void key(int glfwKey, int mods = 0, ofAppGLFWWindow* w = nullptr) {
