@@ -4,17 +4,24 @@
 // into an RGBA8 buffer timed in turn. Rows: one quad with the input changing every frame, four
 // quads with half overlaps 0.1 with live input, the same four with nothing new. Live input is
 // the placeholder marked as new every frame, so the upload of a frame is not counted. Then the
-// time from a frame published by a sender to the end of the pass that shows it. Every timed
-// step ends with glFinish; run it with a display.
+// time from a frame published by a sender (in this process, and the sender tool) to the end of
+// the pass that shows it, and the frames per second the application's loop and its "Current
+// FPS" show. Every timed step ends with glFinish; run it with a display.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "SenderProcess.h"
+#include "SpoutConnection.h"
 #include "SpoutSender.h"
 #include "SpoutTestPattern.h"
 #include "bench_support.h"
@@ -213,6 +220,130 @@ void BM_PublishToScreen(benchmark::State& state) {
     for (int i = 0; i < 2; ++i) scene->frame(false);  // back to the placeholder's last frame
 }
 BENCHMARK(BM_PublishToScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same sender as the tool, a separate process publishing the moving pattern 1024x768 at
+// 60 frames per second. A watcher thread notes when each frame number appears in the segment
+// (polled every 50 us); each iteration runs the application's passes until one shows a frame
+// it has not shown (read from the received texture's first pixel) and times that frame from its
+// appearance to the end of that pass. Argument: the renderer's Target FPS (60 as the program
+// starts, 0 unpaced).
+void BM_PublishToScreenTool(benchmark::State& state) {
+    scene->layout(1);
+    scene->app->renderer->targetFPS = static_cast<int>(state.range(0));
+    spouttest::SenderProcess tool({"--name", scene->senderName, "--size", "1024x768", "--fps", "60"});
+    std::mutex lock;
+    std::map<std::uint32_t, std::uint64_t> appeared;  // pattern frame number -> monotonic ns
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+        spout::Connection watch;
+        std::uint64_t last = 0;
+        while (watching) {
+            if (!watch.isOpen() && !watch.open(scene->senderName)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            const std::uint64_t latest = watch.latestFrame();
+            if (latest > last) {
+                const std::uint64_t now = spout::monotonicNs();
+                std::lock_guard<std::mutex> hold(lock);
+                appeared[static_cast<std::uint32_t>(latest & 0xFFFFFFu)] = now;
+                last = latest;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    // The frame number the received texture holds, if it holds one of the tool's frames.
+    const auto shownFrame = [&](std::uint32_t& number, std::uint64_t& at) {
+        const ofTexture& received = scene->app->receiver->texture;
+        if (!received.isAllocated()) return false;
+        const ofTextureData& data = received.getTextureData();
+        unsigned char pixel[4];
+        glGetTextureSubImage(data.textureID, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sizeof pixel, pixel);
+        number = spout::testPatternFrame(pixel);
+        std::lock_guard<std::mutex> hold(lock);
+        const auto it = appeared.find(number);
+        if (it == appeared.end()) return false;
+        at = it->second;
+        return true;
+    };
+    std::uint32_t lastShown = 0;
+    const bool connected = spouttest::waitUntil([&] {
+        scene->frame(false);
+        std::uint64_t at = 0;
+        return shownFrame(lastShown, at);
+    });
+    if (!connected) state.SkipWithError("the tool's frames never reached the screen");
+    for (auto _ : state) {
+        if (!connected) break;
+        for (;;) {
+            scene->frame(false);
+            const std::uint64_t end = spout::monotonicNs();
+            std::uint32_t number = 0;
+            std::uint64_t at = 0;
+            if (shownFrame(number, at) && number != lastShown) {
+                lastShown = number;
+                state.SetIterationTime(static_cast<double>(end - at) * 1e-9);
+                break;
+            }
+        }
+    }
+    watching = false;
+    watcher.join();
+    tool.stop();
+    scene->app->renderer->targetFPS = 0;
+    for (int i = 0; i < 2; ++i) scene->frame(false);
+}
+BENCHMARK(BM_PublishToScreenTool)->Arg(60)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// Frames per second of the application's loop over two seconds of passes, counted and as its
+// "Current FPS" shows them. Rows: the three above (quads, live) and a fourth (code 2): one
+// quad whose region widened by four overlaps 0.2 is a whole 1920x1080 input, live. Argument
+// 3: the renderer's Target FPS (60 as the program starts, 0 unpaced).
+void BM_ProgramFPS(benchmark::State& state) {
+    const int quads = static_cast<int>(state.range(0));
+    const int live = static_cast<int>(state.range(1));
+    const qzTextureSet placeholder = inputTextures;
+    ofTexture large;
+    if (live == 2) {
+        qzbench::loadPattern(large, 1920, 1080);
+        inputTextures.clear();
+        inputTextures.add(large);
+        scene->app->renderer->setTextures(inputTextures);
+    }
+    scene->layout(quads);
+    if (live == 2) {
+        qzHomoUI* homo = scene->app->renderer->getHomos().at(0);
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+        const float inner = 1.0f / 1.2f, edge = 0.1f * inner;
+        homo->getSeamlessUnit().setROI(ofRectangle(edge, edge, inner, inner));
+    }
+    scene->app->renderer->targetFPS = static_cast<int>(state.range(2));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        long frames = 0;
+        double seconds = 0;
+        while (seconds < 2.0) {
+            scene->frame(live != 0);
+            ++frames;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        state.counters["loop_fps"] = static_cast<double>(frames) / seconds;
+        state.counters["current_fps"] = scene->app->renderer->currentFPS.get();
+    }
+    scene->app->renderer->targetFPS = 0;
+    if (live == 2) {
+        inputTextures = placeholder;
+        scene->app->renderer->setTextures(inputTextures);
+        scene->frame(false);
+    }
+}
+BENCHMARK(BM_ProgramFPS)
+    ->ArgNames({"quads", "live", "target"})
+    ->ArgsProduct({{1}, {1}, {60, 0}})
+    ->ArgsProduct({{4}, {1, 0}, {60, 0}})
+    ->ArgsProduct({{1}, {2}, {60, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

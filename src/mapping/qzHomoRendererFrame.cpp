@@ -72,6 +72,10 @@ namespace {
 struct PixelRect {
     GLint x = 0, y = 0;
     GLsizei width = 0, height = 0;
+    // Where the drawn rectangle's texel (0, 0) corner lands, unclipped, and whether texel
+    // columns and rows run against window x and y.
+    GLint left = 0, bottom = 0;
+    bool flipX = false, flipY = false;
 };
 bool drawsOneToOne(float width, float height, PixelRect& rect) {
     GLfloat p[16], m[16];
@@ -100,6 +104,10 @@ bool drawsOneToOne(float width, float height, PixelRect& rect) {
         return false;
     const GLint left = static_cast<GLint>(std::round(std::min(x0, xw)));
     const GLint bottom = static_cast<GLint>(std::round(std::min(y0, yh)));
+    rect.left = left;
+    rect.bottom = bottom;
+    rect.flipX = xw < x0;
+    rect.flipY = yh < y0;
     rect.x = std::max(left, viewport[0]);
     rect.y = std::max(bottom, viewport[1]);
     rect.width = std::max(0, std::min(left + static_cast<GLint>(std::round(width)), viewport[0] + viewport[2]) - rect.x);
@@ -138,6 +146,30 @@ bool blitWritesTexels() {
         if (colour[i] != 1.0f || mask[i] != GL_TRUE) return false;
     for (GLenum test : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_COLOR_LOGIC_OP})
         if (glIsEnabled(test)) return false;
+    return true;
+}
+
+// Copies the texels of `source` (as large as the drawn rectangle) onto `rect` of the bound draw
+// frame buffer, as a 1:1 nearest draw that writes texels unchanged would place them: a frame
+// buffer copy skips the shading of every pixel. False, with nothing done, where a copy could
+// differ from that draw: a shader program in use, sRGB conversion, a multisampled target.
+bool copyOneToOne(const ofFbo& source, const PixelRect& rect) {
+    GLint program = 0, sampleBuffers = 0, read = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (program != 0 || sampleBuffers != 0 || glIsEnabled(GL_FRAMEBUFFER_SRGB) || glIsEnabled(GL_RASTERIZER_DISCARD))
+        return false;
+    if (rect.width <= 0 || rect.height <= 0) return true;
+    // Texel column of window column X: X - left, or counted from the far end when flipped.
+    const GLint w = static_cast<GLint>(source.getWidth()), h = static_cast<GLint>(source.getHeight());
+    const GLint x0 = rect.x, x1 = rect.x + rect.width, y0 = rect.y, y1 = rect.y + rect.height;
+    const GLint sx0 = rect.flipX ? rect.left + w - x1 : x0 - rect.left;
+    const GLint sy0 = rect.flipY ? rect.bottom + h - y1 : y0 - rect.bottom;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source.getId());
+    glBlitFramebuffer(sx0, sy0, sx0 + rect.width, sy0 + rect.height, rect.flipX ? x1 : x0, rect.flipY ? y1 : y0,
+                      rect.flipX ? x0 : x1, rect.flipY ? y0 : y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     return true;
 }
 
@@ -222,7 +254,9 @@ void qzHomoRendererUI::render() {
     if (!keyed || outputStale || !(frame == drawnFrame)) fillOutput(frame, keyed);
 
     // The buffer is opaque (RGB): drawn 1:1 in white, nearest sampling and no blending give the
-    // same pixels for less work.
+    // same pixels for less work, and where the draw writes texels unchanged a copy gives them
+    // for less still.
+    if (oneToOne && (!blend || dropBlend) && blitWritesTexels() && copyOneToOne(fbo, rect)) return;
     ofTexture& texture = fbo.getTexture();
     const ofTextureData data = texture.getTextureData();
     if (oneToOne) texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);

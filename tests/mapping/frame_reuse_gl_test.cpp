@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ofGraphics.h"
 #include "ofImage.h"
 #include "qzFrame.h"
 #include "qzGLTest.h"
@@ -327,6 +328,83 @@ TEST_F(RendererReuseGL, OutputBlitShowsTheBufferPixelForPixel) {
     EXPECT_EQ(renderer->getTexture().getTextureData().magFilter, GL_LINEAR);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_NO_GL_ERROR();
+}
+
+// A kept buffer lands where its 1:1 draw would put it, whatever the matrices: shifted and cut by
+// the window's edges, upright as the window draws it, or mirrored in x or y. Every other pixel
+// keeps what the window held.
+TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
+    for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.3f, 0.3f, 0.2f, 0.2f));
+    drawFrame();
+    drawFrame();
+    const ofPixels buffer = readBack(renderer->getTexture());
+    ASSERT_EQ(buffer.getWidth(), width);
+    const int W = width, H = height;
+    // Each case's matrices, and the window pixel (rows from the bottom) of buffer texel (s, t),
+    // t counted as the buffer reads back.
+    const struct {
+        const char* what;
+        std::function<void()> matrices;
+        std::function<void(int, int, int&, int&)> place;
+    } cases[] = {
+        {"the window's own, shifted into the window",
+         [&] { ofSetupScreenOrtho(static_cast<float>(W), static_cast<float>(H), false); glTranslatef(13, 7, 0); },
+         [&](int s, int t, int& x, int& y) { x = s + 13; y = H - 1 - 7 - t; }},
+        {"the window's own, shifted past its top left",
+         [&] { ofSetupScreenOrtho(static_cast<float>(W), static_cast<float>(H), false); glTranslatef(-21, -9, 0); },
+         [&](int s, int t, int& x, int& y) { x = s - 21; y = H - 1 + 9 - t; }},
+        {"y up",
+         [&] {
+             glMatrixMode(GL_PROJECTION);
+             glLoadIdentity();
+             glOrtho(0, W, 0, H, -1, 1);
+             glMatrixMode(GL_MODELVIEW);
+             glLoadIdentity();
+             glTranslatef(-20, 30, 0);
+         },
+         [&](int s, int t, int& x, int& y) { x = s - 20; y = t + 30; }},
+        {"x mirrored",
+         [&] {
+             glMatrixMode(GL_PROJECTION);
+             glLoadIdentity();
+             glOrtho(W, 0, 0, H, -1, 1);
+             glMatrixMode(GL_MODELVIEW);
+             glLoadIdentity();
+             glTranslatef(5, 0, 0);
+         },
+         [&](int s, int t, int& x, int& y) { x = W - 1 - 5 - s; y = t; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->beginDraw();
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        c.matrices();
+        renderer->render();
+        EXPECT_NO_GL_ERROR();
+        ofPixels expected;
+        expected.allocate(W, H, 4);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) expected.setColor(x, y, ofColor(0, 0, 255, 255));
+        for (int t = 0; t < H; ++t) {
+            for (int s = 0; s < W; ++s) {
+                int x = 0, y = 0;
+                c.place(s, t, x, y);
+                if (x >= 0 && x < W && y >= 0 && y < H) expected.setColor(x, y, buffer.getColor(s, t));
+            }
+        }
+        const ofPixels shown = window_();
+        int misses = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const ofColor a = expected.getColor(x, y), b = shown.getColor(x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) ++misses;
+            }
+        }
+        EXPECT_EQ(misses, 0);
+        renderer->getTexture();  // keeps the next frame on the buffer
+    }
 }
 
 // A pass that would copy the whole input texel for texel is left to the quad, which draws the
