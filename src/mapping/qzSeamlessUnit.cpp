@@ -46,12 +46,16 @@ struct Band {
     // The edge of segment i at fraction a0 (its outer end) or a1 (its inner end) of the band.
     float a0(int i) const { return static_cast<float>(n - 1 - i) / static_cast<float>(n - 1); }
     float a1(int i) const { return static_cast<float>(n - 2 - i) / static_cast<float>(n - 1); }
-    // Every segment edge, as positions 0..1 across the widened region.
+    // Where the gain's slope may change, as positions 0..1 across the widened region: the
+    // band's two ends and every segment edge but those between segments on one line (the
+    // default keys are one ramp), where a cut would only add triangles to the pass.
     void addCuts(std::vector<float>& cuts) const {
         if (!active()) return;
-        for (int i = 0; i <= n - 2; ++i) {
-            cuts.push_back(far ? 1.0f - o * a0(i) : o * a0(i));
-            cuts.push_back(far ? 1.0f - o * a1(i) : o * a1(i));
+        const auto at = [this](float a) { return far ? 1.0f - o * a : o * a; };
+        cuts.push_back(at(a0(0)));
+        cuts.push_back(at(a1(n - 2)));
+        for (int i = 0; i + 1 <= n - 2; ++i) {
+            if (keys[i + 1] - keys[i] != keys[i + 2] - keys[i + 1]) cuts.push_back(at(a1(i)));
         }
     }
     // The segment holding position p (as the loop form tests it), -1 for none.

@@ -127,7 +127,7 @@ private:
     //! The inputs a pass over `input` reads now.
     PassInputs passInputs(const ofTexture& input) const;
     //! The blend mesh over the widened region x0, y0, w, h (texels): cells cut at every band's
-    //! segment edges, each vertex with its four band gains.
+    //! segment edges where its gain bends, each vertex with its four band gains.
     void buildPassMesh(float x0, float y0, float w, float h);
     //! The input's texture, or null without an allocated one.
     ofTexture* inputTexture() const;

@@ -310,6 +310,10 @@ TEST_F(SeamlessUnitGL, ShaderEqualsTheLiteralLoopFormOnEveryPixel) {
         {800, 600, {0.3f, 0.2f, 0.4f, 0.6f}, {0.6f, 0.05f, 0.7f, 0.15f}, twenty, long27, {1, 0.8f, 0.3f}, twenty,
          true},
         {300, 200, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, {0.2f, 1, 0.4f}, defaults, long27, defaults},
+        // Keys partly on one line: one ramp with a step at its inner edge, a ramp then a bend,
+        // a drop then flat.
+        {640, 480, {0.2f, 0.2f, 0.6f, 0.6f}, {0.4f, 0.4f, 0.4f, 0.4f}, {0.75f, 0.5f, 0.25f, 0},
+         {1, 0.75f, 0.5f, 0.125f, 0}, {1, 0.5f, 0.5f, 0.5f}, defaults},
     };
     for (const Pass& s : cases) {
         SCOPED_TRACE(describe(s));
