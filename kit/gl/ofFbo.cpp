@@ -123,7 +123,11 @@ void ofFbo::allocate(const Settings& s) {
     settings = s;
     ScopedFramebufferBinding keep;
 
-    texture.allocate(s.width, s.height, s.internalformat, s.textureTarget);
+    if (s.pixelFormat != 0) {
+        texture.allocate(s.width, s.height, s.internalformat, s.textureTarget, s.pixelFormat);
+    } else {
+        texture.allocate(s.width, s.height, s.internalformat, s.textureTarget);
+    }
     texture.setTextureMinMagFilter(s.minFilter, s.maxFilter);
     texture.setTextureWrap(s.wrapModeHorizontal, s.wrapModeVertical);
 

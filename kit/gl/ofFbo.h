@@ -32,6 +32,10 @@ public:
         GLint minFilter = GL_LINEAR;
         GLint maxFilter = GL_LINEAR;                   //!< magnification filter
         int numSamples = 0;                            //!< multisampling is not supported: 0
+        //! Client layout the colour texture is specified in; 0 takes it from internalformat.
+        //! GL_BGRA with an unsized GL_RGBA stores the texels in the order of Mesa's window
+        //! buffers, so that a 1:1 frame buffer copy to a window is a memory copy there.
+        GLenum pixelFormat = 0;
     };
 
     ofFbo() = default;

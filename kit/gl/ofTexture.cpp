@@ -118,6 +118,10 @@ void ofTexture::allocate(int width, int height, int internalFormat) {
 }
 
 void ofTexture::allocate(int width, int height, int internalFormat, GLenum target) {
+    allocate(width, height, internalFormat, target, pixelFormatFor(internalFormat));
+}
+
+void ofTexture::allocate(int width, int height, int internalFormat, GLenum target, GLenum pixelFormat) {
     ofTextureData data;
     data.minFilter = texData.minFilter;  // filters and wrap modes survive a reallocation
     data.magFilter = texData.magFilter;
@@ -142,8 +146,8 @@ void ofTexture::allocate(int width, int height, int internalFormat, GLenum targe
     ScopedPixelStore store;
     // Start from zeros rather than undefined memory.
     std::vector<unsigned char> zeros(static_cast<size_t>(width) * height * 8, 0);
-    glTexImage2D(target, 0, internalFormat, width, height, 0, pixelFormatFor(internalFormat),
-                 pixelTypeFor(internalFormat), zeros.data());
+    glTexImage2D(target, 0, internalFormat, width, height, 0, pixelFormat, pixelTypeFor(internalFormat),
+                 zeros.data());
     applyParameters();
 }
 

@@ -15,3 +15,13 @@ inline ofFbo::Settings qzColourBufferSettings(int width, int height) {
     s.maxFilter = GL_LINEAR;
     return s;
 }
+
+// The renderer's output buffer: RGBA in the window buffers' own texel order (BGRA), so that a
+// frame that keeps it reaches the window by a memory copy. The renderer holds its alpha at 1:
+// it is as opaque as an RGB8 buffer.
+inline ofFbo::Settings qzOutputBufferSettings(int width, int height) {
+    ofFbo::Settings s = qzColourBufferSettings(width, height);
+    s.internalformat = GL_RGBA;
+    s.pixelFormat = GL_BGRA;
+    return s;
+}

@@ -218,8 +218,13 @@ void qzHomoRendererUI::fillOutput(const DrawnFrame& frame, bool keyed) {
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     const bool bound = static_cast<GLuint>(target) == fbo.getId();
-    ofClear(0, 0);
+    // Opaque: alpha cleared to 1 and kept there, whatever the quads' texels carry.
+    ofClear(0, 255);
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glColorMask(mask[0], mask[1], mask[2], GL_FALSE);
     qzContainer::render();
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
     fbo.end();
     outputStale = !(keyed && bound);
     drawnFrame = frame;

@@ -294,7 +294,7 @@ void qzHomoRendererUI::onResized(qzResizedEventArgs& args) {
     const int height = static_cast<int>(args.size.y);
     if (width <= 0 || height <= 0) return;  // a minimised window keeps the old buffer
     fbo.clear();
-    fbo.allocate(qzColourBufferSettings(width, height));
+    fbo.allocate(qzOutputBufferSettings(width, height));
     fboContext = ofGetCurrentGLContext();
     outputStale = true;
 }

@@ -480,6 +480,10 @@ TEST_F(RendererReuseGL, APictureDrawnInPlaceIsTheOneTheBufferShows) {
         // Asked for, the buffer holds what the window shows, and the next frame goes through it.
         const ofPixels asked = readBack(renderer->getTexture());
         EXPECT_EQ(rgbMisses(asked, inPlace), 0);
+        int translucent = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) translucent += asked.getColor(x, y).a != 255;
+        EXPECT_EQ(translucent, 0) << "the buffer is opaque";
         set.get(0)->contentChanged();
         drawFrame();
         EXPECT_TRUE(samePixels(window_(), inPlace));

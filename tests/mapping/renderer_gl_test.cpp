@@ -110,7 +110,7 @@ TEST_F(RendererGLTest, OutputBufferFollowsNonZeroSizes) {
     frame->setSize(ofVec2f(1024, 768));  // what a window resize raises on the frame
     EXPECT_EQ(fbo.getWidth(), 1024.0f);
     EXPECT_EQ(fbo.getHeight(), 768.0f);
-    EXPECT_EQ(fbo.getTexture().getTextureData().glInternalFormat, GL_RGB8);
+    EXPECT_EQ(fbo.getTexture().getTextureData().glInternalFormat, GL_RGBA);
     frame->setSize(ofVec2f(0, 768));
     EXPECT_EQ(fbo.getWidth(), 1024.0f);
     EXPECT_NO_GL_ERROR();
