@@ -152,8 +152,10 @@ bool blitWritesTexels() {
 // Copies the texels of `source` (as large as the drawn rectangle) onto `rect` of the bound draw
 // frame buffer, as a 1:1 nearest draw that writes texels unchanged would place them: a frame
 // buffer copy skips the shading of every pixel. False, with nothing done, where a copy could
-// differ from that draw: a shader program in use, sRGB conversion, a multisampled target.
+// differ from that draw: a shader program in use, sRGB conversion, a multisampled target, or
+// a buffer of another GL context (frame buffer names are not shared; its texture is).
 bool copyOneToOne(const ofFbo& source, const PixelRect& rect) {
+    if (source.getContext() != ofGetCurrentGLContext()) return false;
     GLint program = 0, sampleBuffers = 0, read = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
