@@ -357,7 +357,7 @@ void ofAppGLFWWindow::beginDraw() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, fw, fh);
     ofSetupScreenOrtho(static_cast<float>(w), static_cast<float>(h), false);
-    ofClear(0, 0, 0, 255);
+    if (backgroundAuto) ofClear(0, 0, 0, 255);
 }
 
 void ofAppGLFWWindow::swapBuffers() {

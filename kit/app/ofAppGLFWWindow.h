@@ -70,8 +70,12 @@ public:
     bool isShown() const { return shown; }
     //! The first pass: show the window and raise its first windowResized (after its update).
     void showFirstTime();
-    //! Viewport, screen matrices and cleared back buffer for a draw pass.
+    //! Viewport, screen matrices and, unless background auto is off, a cleared back buffer for
+    //! a draw pass.
     void beginDraw();
+    //! Whether beginDraw clears the back buffer (on from creation).
+    void setBackgroundAuto(bool clears) { backgroundAuto = clears; }
+    bool getBackgroundAuto() const { return backgroundAuto; }
     void swapBuffers();
     //! True at the first call only: the loop raises the window's setup event then.
     bool takeFirstSetup() { return !std::exchange(setupDone, true); }
@@ -106,6 +110,7 @@ private:
     std::weak_ptr<ofAppBaseWindow> commandWindow;  // from the settings; not kept alive
     bool shown = false;
     bool setupDone = false;
+    bool backgroundAuto = true;
     bool closeRequested = false;
     bool fullscreen = false;
     bool multiDisplayFullscreen = false;

@@ -1,6 +1,8 @@
 #include "ofAppRunner.h"
 
+#include "ofAppGLFWWindow.h"
 #include "ofBaseApp.h"
+#include "ofMainLoop.h"
 
 namespace {
 
@@ -88,6 +90,14 @@ bool escapeQuits = true;
 
 void ofSetEscapeQuitsApp(bool quits) { escapeQuits = quits; }
 bool ofGetEscapeQuitsApp() { return escapeQuits; }
+
+void ofSetBackgroundAuto(bool clears) {
+    if (auto* w = dynamic_cast<ofAppGLFWWindow*>(ofGetMainLoop()->getCurrentWindow().get())) w->setBackgroundAuto(clears);
+}
+bool ofGetBackgroundAuto() {
+    auto* w = dynamic_cast<ofAppGLFWWindow*>(ofGetMainLoop()->getCurrentWindow().get());
+    return w == nullptr || w->getBackgroundAuto();
+}
 
 void ofSetFrameRate(int fps) { ofGetMainLoop()->setFrameRate(static_cast<float>(fps)); }
 float ofGetFrameRate() { return ofGetMainLoop()->getFrameRate(); }

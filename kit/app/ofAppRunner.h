@@ -38,6 +38,10 @@ void ofSetVerticalSync(bool sync);
 //! Whether an Esc press closes the window it was handled in (on by default; see ofAppGLFWWindow).
 void ofSetEscapeQuitsApp(bool quits);
 bool ofGetEscapeQuitsApp();
+//! Whether the current window's draw pass starts from a cleared back buffer (colour opaque
+//! black, depth); on by default, per window. Off, the draw must write every pixel itself.
+void ofSetBackgroundAuto(bool clears);
+bool ofGetBackgroundAuto();
 //! Limits the loop to `fps` passes per second; 0 or less is unlimited.
 void ofSetFrameRate(int fps);
 //! The measured, smoothed passes per second.

@@ -42,6 +42,7 @@ ofGLFWWindowSettings testApp::mainWindowSettings() {
 
 void testApp::setup() {
     mainWindow = ofGetMainLoop()->getCurrentWindow();
+    ofSetBackgroundAuto(false);  // draw clears only what the renderer does not cover
     ofxBaseGui::setDefaultWidth(250);
 
     ofTexture placeholder;
@@ -102,6 +103,9 @@ void testApp::update() {
 
 void testApp::draw() {
     ofSetColor(255);
+    // The kit leaves this window uncleared (setup): only where the renderer will not lay its
+    // opaque picture over every pixel (the Monitor Mode preview) is a clear needed.
+    if (!renderer->coversViewport()) ofClear(0, 0, 0, 255);
     if (renderer->monitorMode) drawPreview();
     qzFrame::get(mainWindow)->drawTree();
 }

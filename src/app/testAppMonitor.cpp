@@ -97,6 +97,7 @@ void testApp::onOutputWindowExit(ofEventArgs&) {
 
 void testApp::onOutputWindowDraw(ofEventArgs&) {
     ofSetColor(255);
+    if (!renderer->coversViewport()) ofClear(0, 0, 0, 255);
     qzFrame::get(outputWindow)->drawTree();
 }
 
@@ -140,6 +141,7 @@ void testApp::openOutputWindow() {
         // Attaching resizes the renderer, which makes its output buffer: in the output window's
         // context, which draws it (the kit deletes the old one in the main window's).
         ofScopedWindow scope(outputWindow);
+        ofSetBackgroundAuto(false);  // its draw clears only what the renderer does not cover
         qzFrame* outputFrame = qzFrame::get(outputWindow);
         outputFrame->removeAll();
         outputFrame->addChild(renderer.get());

@@ -273,6 +273,33 @@ void qzHomoRendererUI::render() {
     if (oneToOne) texture.setTextureMinMagFilter(data.minFilter, data.magFilter);
 }
 
+bool qzHomoRendererUI::coversViewport() const {
+    if (!fbo.isAllocated() || fbo.getContext() != ofGetCurrentGLContext()) return false;
+    std::vector<const qzContainer*> chain;
+    for (const qzContainer* c = this; c != nullptr; c = c->getParent()) {
+        const ofVec2f size = c->getSize();
+        if (!c->isVisible() || size.x == 0 || size.y == 0) return false;  // not drawn at all
+        chain.push_back(c);
+    }
+    GLint mode = 0, viewport[4];
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c) glMultMatrixf((*c)->getMatrix().getPtr());
+    glColor4f(1, 1, 1, 1);
+    PixelRect rect;
+    const bool whole = drawsOneToOne(fbo.getWidth(), fbo.getHeight(), rect) && rect.x == viewport[0] &&
+                       rect.y == viewport[1] && rect.width == viewport[2] && rect.height == viewport[3];
+    const bool writes = blitWritesTexels() && (!glIsEnabled(GL_BLEND) || blendingIsIdentity());
+    glColor4f(colour[0], colour[1], colour[2], colour[3]);
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(mode));
+    return whole && writes;
+}
+
 void qzHomoRendererUI::setTextures(const qzTextureSet& newTextures) {
     // The old wrappers die with the assignment: no quad may keep pointing at one.
     for (qzHomoUI* homo : homos) homo->setTexture(nullptr);

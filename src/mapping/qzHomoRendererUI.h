@@ -71,6 +71,12 @@ public:
     //! as it is and no one asked for its texture since the last frame; the next frame without
     //! a change fills the buffer.
     void render() override;
+    //! Whether render, reached now through the container tree (the current matrices, viewport
+    //! and GL state, each container's transform down to this one, drawn in white), writes
+    //! opaque colour into every pixel of the viewport: its buffer exists in the current
+    //! context and lands 1:1 on the whole viewport, and no blending, mask or test keeps a
+    //! pixel's old colour. A window drawn so needs no clear before it.
+    bool coversViewport() const;
     //! Takes a deep copy of the set; every quad lets go of its old texture at once and gets its
     //! new one at the next refresh.
     void setTextures(const qzTextureSet& textures);

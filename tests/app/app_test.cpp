@@ -125,6 +125,48 @@ TEST_F(AppTest, StartsWithoutAnyFileAndShowsNothingWithoutThePlaceholder) {
     }
 }
 
+// The kit does not clear the main window; every pixel is still drawn each pass, whatever the
+// back buffer held: with the panel hidden or shown, a new picture or a kept one, with the
+// handles shown.
+TEST_F(AppTest, EveryPassDrawsEveryPixelOfTheMainWindow) {
+    testing::internal::CaptureStdout();
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    pass(2);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"at start", [] {}},
+        {"a new input frame", [] { inputTextures.get(0)->contentChanged(); }},
+        {"the panel shown", [&] { key(GLFW_KEY_F1); }},
+        {"the handles shown", [&] { key(GLFW_KEY_T); }},
+        {"nothing new", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        pass();
+        for (int step = 0; step < 2; ++step) {
+            window->makeCurrent();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glClearColor(1, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(0, 0, 0, 0);
+            drawMain();
+            const int w = window->getWidth(), h = window->getHeight();
+            std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            int poisoned = 0;
+            for (std::size_t i = 0; i < pixels.size(); i += 4)
+                poisoned += pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 255;
+            EXPECT_EQ(poisoned, 0) << "draw " << step;
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(AppTest, EveryKeyPrintsOnceAndTheApplicationsKeysAct) {
     start();
     ASSERT_FALSE(HasFatalFailure());

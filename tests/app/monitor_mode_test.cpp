@@ -63,6 +63,14 @@ protected:
         ofEventArgs args;
         app->onOutputWindowDraw(args);
     }
+    // Fills a window's back buffer with magenta, which no drawn pixel may keep.
+    void poison(ofAppGLFWWindow* w) {
+        w->makeCurrent();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+    }
     // Turns Monitor Mode on with M and lets the output window open, show and draw.
     void turnOn() {
         key(GLFW_KEY_M);
@@ -145,12 +153,15 @@ TEST_F(MonitorModeTest, MeasuresTheMonitorsAndOpensTheOutputWindowOverTheSecond)
     EXPECT_FALSE(glfwGetWindowAttrib(output()->getGLFWWindow(), GLFW_RESIZABLE));
 
     // The output window shows the quad: the middle half of 1024x768, the card at half size.
+    poison(output());
     drawOutput();
+    EXPECT_TRUE(near(windowPixel(5, 5), RGBA{0, 0, 0, 255}, 0)) << "outside the quad";
     EXPECT_TRUE(near(windowPixel(276, 212), RGBA{255, 0, 0, 255}, 8)) << "the card's top-left mark";
     EXPECT_TRUE(near(windowPixel(748, 564), RGBA{255, 255, 0, 255}, 8)) << "the card's bottom-right mark";
 
     // The main window shows the preview: the output where the second monitor lies, the primary
     // filled, every monitor outlined; the panel over it all.
+    poison(window.get());
     drawMain();
     struct Probe {
         const char* what;

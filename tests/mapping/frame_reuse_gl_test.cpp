@@ -407,6 +407,57 @@ TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
     }
 }
 
+// The renderer says it covers the viewport exactly when its draw, whichever way it goes (in
+// place, filling the buffer, keeping it), writes every pixel: then a window need not be
+// cleared first.
+TEST_F(RendererReuseGL, CoversTheViewportExactlyWhenItsDrawWritesEveryPixel) {
+    for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+    window->setBackgroundAuto(false);
+    const struct {
+        const char* what;
+        std::function<void()> set, reset;
+        bool covers;
+    } cases[] = {
+        {"as the window draws it", [] {}, [] {}, true},
+        {"a tint, which the tree draws over in white", [] { glColor4f(0.5f, 0.5f, 0.5f, 0.5f); },
+         [] { glColor4f(1, 1, 1, 1); }, true},
+        {"blending off", [] { glDisable(GL_BLEND); }, [] { glEnable(GL_BLEND); }, true},
+        {"additive blending", [] { glBlendFunc(GL_ONE, GL_ONE); },
+         [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, false},
+        {"alpha masked", [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); },
+         [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }, false},
+        {"a scissor", [] { glEnable(GL_SCISSOR_TEST); }, [] { glDisable(GL_SCISSOR_TEST); }, false},
+        {"a wider viewport", [&] { glViewport(0, 0, width + 8, height); }, [] {}, false},
+        {"shifted by the matrices", [] { glTranslatef(4, 0, 0); }, [] {}, false},
+        {"hidden", [&] { renderer->setVisible(false); }, [&] { renderer->setVisible(true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A changed picture (drawn in place), then the first unchanged frame (the buffer filled)
+        // and the next (the buffer kept), each over a poisoned window.
+        for (int frameStep = 0; frameStep < 3; ++frameStep) {
+            if (frameStep == 0) set.get(0)->contentChanged();
+            renderer->refresh();
+            window->beginDraw();
+            glClearColor(1, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(0, 0, 0, 0);
+            c.set();
+            EXPECT_EQ(renderer->coversViewport(), c.covers);
+            frame->drawTree();
+            c.reset();
+            EXPECT_NO_GL_ERROR();
+            if (!c.covers) continue;
+            const ofPixels shown = window_();
+            int poisoned = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) poisoned += shown.getColor(x, y) == ofColor(255, 0, 255, 255);
+            EXPECT_EQ(poisoned, 0) << "frame " << frameStep;
+        }
+    }
+    window->setBackgroundAuto(true);
+}
+
 // A pass that would copy the whole input texel for texel is left to the quad, which draws the
 // input itself; asking for the unit's texture still gives the copy.
 TEST_F(FrameReuseGL, AnExactCopyOfTheWholeInputIsDrawnFromTheInput) {

@@ -188,6 +188,31 @@ TEST_F(ofMainLoopTest, DrawStartsClearedWithTheWindowsPixelsYDown) {
     EXPECT_EQ(painter.seen[3], (RGBA{255, 0, 0, 255}));
 }
 
+// Background auto, per window: off, beginDraw sets up the pass and leaves every pixel as it was.
+TEST_F(ofMainLoopTest, BackgroundAutoOffLeavesTheBackBufferToTheDraw) {
+    auto a = makeWindow(64, 48);
+    auto b = makeWindow(64, 48);
+    ofGetMainLoop()->setCurrentWindow(a);
+    a->makeCurrent();
+    EXPECT_TRUE(ofGetBackgroundAuto());
+    ofSetBackgroundAuto(false);
+    EXPECT_FALSE(ofGetBackgroundAuto());
+    EXPECT_TRUE(b->getBackgroundAuto()) << "the other window keeps its own";
+    using qzgltest::RGBA;
+    for (bool clears : {false, true}) {
+        SCOPED_TRACE(clears ? "on" : "off");
+        a->setBackgroundAuto(clears);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        a->beginDraw();
+        EXPECT_EQ(qzgltest::windowPixel(5, 5), clears ? (RGBA{0, 0, 0, 255}) : (RGBA{255, 0, 0, 255}));
+    }
+    a->close();
+    b->close();
+}
+
 TEST_F(ofMainLoopTest, TexturesAreSharedBetweenWindowsAndOutliveThem) {
     ofGLFWWindowSettings s;
     s.width = s.height = 16;
