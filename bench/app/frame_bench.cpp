@@ -2,8 +2,9 @@
 // frame step, the main window's tree with the panel hidden, the output blit, the buffer swap) in
 // a 1280x960 window over the 1024x768 placeholder, against one bilinear 1280x960 textured copy
 // into an RGBA8 buffer timed in turn. Rows: one quad with the input changing every frame, four
-// quads with half overlaps 0.1 with live input, the same four with nothing new. Live input is
-// the placeholder marked as new every frame, so the upload of a frame is not counted. Then the
+// quads with half overlaps 0.1 with live input, the same four with nothing new, and one quad
+// whose region widened by four overlaps 0.2 is a whole 1920x1080 input, live. Live input is the
+// input texture marked as new every frame, so the upload of a frame is not counted. Then the
 // time from a frame published by a sender (in this process, and the sender tool) to the end of
 // the pass that shows it, and the frames per second the application's loop and its "Current
 // FPS" show. Every timed step ends with glFinish; run it with a display.
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,10 +81,13 @@ struct Scene {
         std::filesystem::remove_all(root, ignored);
     }
 
-    // One quad as at start, or four laid out by "Add" with every half overlap at 0.1.
+    // One quad as at start, or four laid out by "Add" with every half overlap at 0.1; quads
+    // beyond the count go by "Remove", and every quad starts from the default layout.
     void layout(int quads) {
         qzHomoRendererUI& renderer = *app->renderer;
+        while (static_cast<int>(renderer.getHomos().size()) > quads) renderer.remove = true;
         while (static_cast<int>(renderer.getHomos().size()) < quads) renderer.add = true;
+        renderer.resetSetting();
         for (qzHomoUI* homo : renderer.getHomos())
             homo->setOverlap(quads > 1 ? qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f) : qzHomoOverlap());
         frame(true);
@@ -110,11 +115,40 @@ struct Scene {
 
 Scene* scene = nullptr;
 
-// Arguments: quads, live input (1) or nothing new (0).
+// The fourth row: one quad whose region widened by four overlaps 0.2 is a whole 1920x1080
+// input (a pattern in place of the placeholder), live. The placeholder comes back at the end.
+struct LargeInputRow {
+    qzTextureSet placeholder = inputTextures;
+    ofTexture large;
+
+    LargeInputRow() {
+        qzbench::loadPattern(large, 1920, 1080);
+        inputTextures.clear();
+        inputTextures.add(large);
+        scene->app->renderer->setTextures(inputTextures);
+        scene->layout(1);
+        qzHomoUI* homo = scene->app->renderer->getHomos().at(0);
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+        const float inner = 1.0f / 1.2f, edge = 0.1f * inner;
+        homo->getSeamlessUnit().setROI(ofRectangle(edge, edge, inner, inner));
+        scene->frame(true);
+    }
+    ~LargeInputRow() {
+        inputTextures = placeholder;
+        scene->app->renderer->setTextures(inputTextures);
+        scene->layout(1);
+    }
+    LargeInputRow(const LargeInputRow&) = delete;
+    LargeInputRow& operator=(const LargeInputRow&) = delete;
+};
+
+// Arguments: quads, live input (1), nothing new (0) or the fourth row (2).
 void BM_AppFrame(benchmark::State& state) {
     const int quads = static_cast<int>(state.range(0));
     const bool live = state.range(1) != 0;
     scene->layout(quads);
+    std::optional<LargeInputRow> large;
+    if (state.range(1) == 2) large.emplace();
     const auto [frame, copy] =
         qzbench::costInTurn(state, [live] { scene->frame(live); }, [] { scene->copy(); });
     qzbench::reportInUnits(state, frame, copy);
@@ -123,7 +157,7 @@ void BM_AppFrame(benchmark::State& state) {
 }
 // The rows: one quad live, four quads live, four quads with nothing new.
 void frameRows(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"quads", "live"})->Args({1, 1})->Args({4, 1})->Args({4, 0});
+    b->ArgNames({"quads", "live"})->Args({1, 1})->Args({4, 1})->Args({4, 0})->Args({1, 2});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_AppFrame)->Apply(frameRows);
@@ -135,6 +169,8 @@ void BM_AppFrameSteps(benchmark::State& state) {
     const int quads = static_cast<int>(state.range(0));
     const bool live = state.range(1) != 0;
     scene->layout(quads);
+    std::optional<LargeInputRow> large;
+    if (state.range(1) == 2) large.emplace();
     qzbench::Cost update, draw, swap, copy;
     for (auto _ : state) {
         scene->window->makeCurrent();
@@ -225,11 +261,12 @@ BENCHMARK(BM_PublishToScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 // 60 frames per second. A watcher thread notes when each frame number appears in the segment
 // (polled every 50 us); each iteration runs the application's passes until one shows a frame
 // it has not shown (read from the received texture's first pixel) and times that frame from its
-// appearance to the end of that pass. Argument: the renderer's Target FPS (60 as the program
-// starts, 0 unpaced).
+// appearance to the end of that pass (its buffer swapped and finished). Argument: passes per
+// second, 60 as the program starts or 0 unpaced; the benchmark paces the passes itself, sleeping
+// before a pass rather than after it as the kit's loop does, so that a pass's end is its swap.
 void BM_PublishToScreenTool(benchmark::State& state) {
     scene->layout(1);
-    scene->app->renderer->targetFPS = static_cast<int>(state.range(0));
+    const double rate = static_cast<double>(state.range(0));
     spouttest::SenderProcess tool({"--name", scene->senderName, "--size", "1024x768", "--fps", "60"});
     std::mutex lock;
     std::map<std::uint32_t, std::uint64_t> appeared;  // pattern frame number -> monotonic ns
@@ -273,9 +310,18 @@ void BM_PublishToScreenTool(benchmark::State& state) {
         return shownFrame(lastShown, at);
     });
     if (!connected) state.SkipWithError("the tool's frames never reached the screen");
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(rate > 0 ? 1.0 / rate : 0.0));
+    auto next = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!connected) break;
         for (;;) {
+            if (rate > 0) {
+                next += period;
+                const auto now = std::chrono::steady_clock::now();
+                if (next < now - period) next = now;  // behind: start the schedule again
+                std::this_thread::sleep_until(next);
+            }
             scene->frame(false);
             const std::uint64_t end = spout::monotonicNs();
             std::uint32_t number = 0;
@@ -290,33 +336,19 @@ void BM_PublishToScreenTool(benchmark::State& state) {
     watching = false;
     watcher.join();
     tool.stop();
-    scene->app->renderer->targetFPS = 0;
     for (int i = 0; i < 2; ++i) scene->frame(false);
 }
 BENCHMARK(BM_PublishToScreenTool)->Arg(60)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 
 // Frames per second of the application's loop over two seconds of passes, counted and as its
-// "Current FPS" shows them. Rows: the three above (quads, live) and a fourth (code 2): one
-// quad whose region widened by four overlaps 0.2 is a whole 1920x1080 input, live. Argument
-// 3: the renderer's Target FPS (60 as the program starts, 0 unpaced).
+// "Current FPS" shows them, for the four rows above (quads, live). Argument 3: the renderer's
+// Target FPS (60 as the program starts, 0 unpaced).
 void BM_ProgramFPS(benchmark::State& state) {
     const int quads = static_cast<int>(state.range(0));
     const int live = static_cast<int>(state.range(1));
-    const qzTextureSet placeholder = inputTextures;
-    ofTexture large;
-    if (live == 2) {
-        qzbench::loadPattern(large, 1920, 1080);
-        inputTextures.clear();
-        inputTextures.add(large);
-        scene->app->renderer->setTextures(inputTextures);
-    }
     scene->layout(quads);
-    if (live == 2) {
-        qzHomoUI* homo = scene->app->renderer->getHomos().at(0);
-        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
-        const float inner = 1.0f / 1.2f, edge = 0.1f * inner;
-        homo->getSeamlessUnit().setROI(ofRectangle(edge, edge, inner, inner));
-    }
+    std::optional<LargeInputRow> large;
+    if (live == 2) large.emplace();
     scene->app->renderer->targetFPS = static_cast<int>(state.range(2));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -331,11 +363,6 @@ void BM_ProgramFPS(benchmark::State& state) {
         state.counters["current_fps"] = scene->app->renderer->currentFPS.get();
     }
     scene->app->renderer->targetFPS = 0;
-    if (live == 2) {
-        inputTextures = placeholder;
-        scene->app->renderer->setTextures(inputTextures);
-        scene->frame(false);
-    }
 }
 BENCHMARK(BM_ProgramFPS)
     ->ArgNames({"quads", "live", "target"})
