@@ -62,8 +62,9 @@ public:
     //! Per frame: "Current FPS", the window rectangle, a pending full-screen change, the texture
     //! hand-out, then every quad's refresh.
     void refresh();
-    //! Draws the quads into the output frame buffer (cleared to black), then shows it at the
-    //! origin. Draws nothing before the first non-zero resize has allocated it. A frame in
+    //! Draws the quads into the output frame buffer (cleared to opaque black, its alpha held at
+    //! 1), then shows it at the origin, by a frame buffer copy where a 1:1 draw would write its
+    //! texels unchanged. Draws nothing before the first non-zero resize has allocated it. A frame in
     //! which no quad's picture can have changed (same quads in the same order, each with the
     //! same picture version, visibility, place and size, no handles shown, same buffer and GL
     //! context) keeps the buffer's content and only shows it. A frame whose picture changed
@@ -232,7 +233,7 @@ private:
     int texCols = 1;
     qzHomoOverlap guiOverlap;            // the GUI's copy of the current quad's overlap
     std::vector<float> sliderValues;     // the key list behind the five sliders
-    ofFbo fbo;                           // output frame buffer, as large as the renderer
+    ofFbo fbo;                           // output frame buffer, as large as the renderer, opaque RGBA (BGRA order)
     bool outputStale = true;             // fbo does not hold the last drawn frame
     DrawnFrame drawnFrame;               // what fbo was last drawn from
     DrawnFrame shownFrame;               // what the last render showed
