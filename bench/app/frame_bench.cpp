@@ -295,7 +295,8 @@ void BM_PublishToScreenTool(benchmark::State& state) {
         if (!received.isAllocated()) return false;
         const ofTextureData& data = received.getTextureData();
         unsigned char pixel[4];
-        glGetTextureSubImage(data.textureID, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sizeof pixel, pixel);
+        glGetTextureSubImage(data.textureID, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sizeof pixel,
+                             pixel);
         number = spout::testPatternFrame(pixel);
         std::lock_guard<std::mutex> hold(lock);
         const auto it = appeared.find(number);
@@ -338,7 +339,12 @@ void BM_PublishToScreenTool(benchmark::State& state) {
     tool.stop();
     for (int i = 0; i < 2; ++i) scene->frame(false);
 }
-BENCHMARK(BM_PublishToScreenTool)->Arg(60)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_PublishToScreenTool)
+    ->Arg(60)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120);
 
 // Frames per second of the application's loop over two seconds of passes, counted and as its
 // "Current FPS" shows them, for the four rows above (quads, live). Argument 3: the renderer's

@@ -92,7 +92,8 @@ void ofSetEscapeQuitsApp(bool quits) { escapeQuits = quits; }
 bool ofGetEscapeQuitsApp() { return escapeQuits; }
 
 void ofSetBackgroundAuto(bool clears) {
-    if (auto* w = dynamic_cast<ofAppGLFWWindow*>(ofGetMainLoop()->getCurrentWindow().get())) w->setBackgroundAuto(clears);
+    if (auto* w = dynamic_cast<ofAppGLFWWindow*>(ofGetMainLoop()->getCurrentWindow().get()))
+        w->setBackgroundAuto(clears);
 }
 bool ofGetBackgroundAuto() {
     auto* w = dynamic_cast<ofAppGLFWWindow*>(ofGetMainLoop()->getCurrentWindow().get());

@@ -159,7 +159,8 @@ bool copyOneToOne(const ofFbo& source, const PixelRect& rect) {
     GLint program = 0, sampleBuffers = 0, read = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-    if (program != 0 || sampleBuffers != 0 || glIsEnabled(GL_FRAMEBUFFER_SRGB) || glIsEnabled(GL_RASTERIZER_DISCARD))
+    if (program != 0 || sampleBuffers != 0 || glIsEnabled(GL_FRAMEBUFFER_SRGB) ||
+        glIsEnabled(GL_RASTERIZER_DISCARD))
         return false;
     if (rect.width <= 0 || rect.height <= 0) return true;
     // Texel column of window column X: X - left, or counted from the far end when flipped.

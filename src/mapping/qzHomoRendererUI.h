@@ -233,7 +233,7 @@ private:
     int texCols = 1;
     qzHomoOverlap guiOverlap;            // the GUI's copy of the current quad's overlap
     std::vector<float> sliderValues;     // the key list behind the five sliders
-    ofFbo fbo;                           // output frame buffer, as large as the renderer, opaque RGBA (BGRA order)
+    ofFbo fbo;                           // output frame buffer, as large as the renderer; opaque BGRA
     bool outputStale = true;             // fbo does not hold the last drawn frame
     DrawnFrame drawnFrame;               // what fbo was last drawn from
     DrawnFrame shownFrame;               // what the last render showed
