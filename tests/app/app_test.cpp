@@ -126,11 +126,12 @@ TEST_F(AppTest, StartsWithoutAnyFileAndShowsNothingWithoutThePlaceholder) {
 }
 
 // The kit does not clear the main window; every pixel is still drawn each pass, whatever the
-// back buffer held: with the panel hidden or shown, a new picture or a kept one, with the
-// handles shown.
+// back buffer held: with the panel hidden or shown, the handles shown, a picture drawn in place,
+// from the buffer or kept.
 TEST_F(AppTest, EveryPassDrawsEveryPixelOfTheMainWindow) {
     testing::internal::CaptureStdout();
     start();
+    testing::internal::GetCapturedStdout();
     ASSERT_FALSE(HasFatalFailure());
     pass(2);
     const struct {
@@ -147,6 +148,12 @@ TEST_F(AppTest, EveryPassDrawsEveryPixelOfTheMainWindow) {
         SCOPED_TRACE(c.what);
         c.change();
         pass();
+        // The update of a pass, then its draw twice: a changed picture first (drawn in place),
+        // then the same one (from the buffer).
+        window->makeCurrent();
+        ofGetMainLoop()->setCurrentWindow(window);
+        inputTextures.get(0)->contentChanged();
+        app->update();
         for (int step = 0; step < 2; ++step) {
             window->makeCurrent();
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -163,7 +170,6 @@ TEST_F(AppTest, EveryPassDrawsEveryPixelOfTheMainWindow) {
             EXPECT_EQ(poisoned, 0) << "draw " << step;
         }
     }
-    testing::internal::GetCapturedStdout();
     EXPECT_NO_GL_ERROR();
 }
 
