@@ -123,11 +123,7 @@ void ofFbo::allocate(const Settings& s) {
     settings = s;
     ScopedFramebufferBinding keep;
 
-    if (s.pixelFormat != 0) {
-        texture.allocate(s.width, s.height, s.internalformat, s.textureTarget, s.pixelFormat);
-    } else {
-        texture.allocate(s.width, s.height, s.internalformat, s.textureTarget);
-    }
+    texture.allocate(s.width, s.height, s.internalformat, s.textureTarget, s.pixelFormat);
     texture.setTextureMinMagFilter(s.minFilter, s.maxFilter);
     texture.setTextureWrap(s.wrapModeHorizontal, s.wrapModeVertical);
 

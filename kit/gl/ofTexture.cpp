@@ -118,7 +118,7 @@ void ofTexture::allocate(int width, int height, int internalFormat) {
 }
 
 void ofTexture::allocate(int width, int height, int internalFormat, GLenum target) {
-    allocate(width, height, internalFormat, target, pixelFormatFor(internalFormat));
+    allocate(width, height, internalFormat, target, 0);
 }
 
 void ofTexture::allocate(int width, int height, int internalFormat, GLenum target, GLenum pixelFormat) {
@@ -146,7 +146,8 @@ void ofTexture::allocate(int width, int height, int internalFormat, GLenum targe
     ScopedPixelStore store;
     // Start from zeros rather than undefined memory.
     std::vector<unsigned char> zeros(static_cast<size_t>(width) * height * 8, 0);
-    glTexImage2D(target, 0, internalFormat, width, height, 0, pixelFormat, pixelTypeFor(internalFormat),
+    glTexImage2D(target, 0, internalFormat, width, height, 0,
+                 pixelFormat != 0 ? pixelFormat : pixelFormatFor(internalFormat), pixelTypeFor(internalFormat),
                  zeros.data());
     applyParameters();
 }

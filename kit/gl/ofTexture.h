@@ -43,8 +43,9 @@ public:
     void allocate(int width, int height, int internalFormat = GL_RGBA8);
     //! The same on an explicit target (GL_TEXTURE_RECTANGLE or GL_TEXTURE_2D).
     void allocate(int width, int height, int internalFormat, GLenum target);
-    //! The same, specified in the client layout `pixelFormat` (GL_RGBA, GL_BGRA...), which
-    //! with an unsized internal format lets the GL store the texels in that order.
+    //! The same, specified in the client layout `pixelFormat` (GL_RGBA, GL_BGRA...; 0: the one
+    //! the internal format implies), which with an unsized internal format lets the GL store the
+    //! texels in that order.
     void allocate(int width, int height, int internalFormat, GLenum target, GLenum pixelFormat);
     //! Uploads w x h pixels, top row first, in `format` (GL_RGBA, GL_RGB, GL_LUMINANCE...),
     //! allocating first when the size differs.

@@ -135,8 +135,9 @@ bool blendingIsIdentity() {
 }
 
 // Whether the blit of the opaque buffer would write its texels unchanged into every pixel of its
-// rectangle: white, no test or mask that drops or keeps a pixel, no logic operation. Then the
-// quads drawn over opaque black there give the same pixels as the buffer blitted.
+// rectangle: white, blending off or changing nothing, no test or mask that drops or keeps a
+// pixel, no logic operation. Then the quads drawn over opaque black there, or a frame buffer
+// copy, give the same pixels as the buffer blitted.
 bool blitWritesTexels() {
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
@@ -146,7 +147,7 @@ bool blitWritesTexels() {
         if (colour[i] != 1.0f || mask[i] != GL_TRUE) return false;
     for (GLenum test : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_COLOR_LOGIC_OP})
         if (glIsEnabled(test)) return false;
-    return true;
+    return !glIsEnabled(GL_BLEND) || blendingIsIdentity();
 }
 
 // Copies the texels of `source` (as large as the drawn rectangle) onto `rect` of the bound draw
@@ -208,7 +209,7 @@ private:
 
 ofTexture& qzHomoRendererUI::getTexture() {
     textureWanted = true;
-    if (drawnInPlace && fbo.isAllocated() && ofGetCurrentGLContext() == fboContext) {
+    if (drawnInPlace && fbo.isAllocated() && ofGetCurrentGLContext() == fbo.getContext()) {
         DrawnFrame frame;
         const bool keyed = drawnFrameOf(frame);
         fillOutput(frame, keyed);
@@ -251,7 +252,8 @@ void qzHomoRendererUI::render() {
     // While the picture changes from frame to frame and no one reads the buffer, the quads are
     // drawn in place: the buffer's clear and blit would be work for no one. The first frame
     // without a change fills the buffer, and the frames after it only show it.
-    if (keyed && changed && !wanted && oneToOne && (!blend || dropBlend) && blitWritesTexels()) {
+    const bool writesTexels = oneToOne && blitWritesTexels();
+    if (keyed && changed && !wanted && writesTexels) {
         InPlaceDraw inPlace(rect);
         qzContainer::render();
         outputStale = true;
@@ -264,7 +266,7 @@ void qzHomoRendererUI::render() {
     // The buffer is opaque (RGB): drawn 1:1 in white, nearest sampling and no blending give the
     // same pixels for less work, and where the draw writes texels unchanged a copy gives them
     // for less still.
-    if (oneToOne && (!blend || dropBlend) && blitWritesTexels() && copyOneToOne(fbo, rect)) return;
+    if (writesTexels && copyOneToOne(fbo, rect)) return;
     ofTexture& texture = fbo.getTexture();
     const ofTextureData data = texture.getTextureData();
     if (oneToOne) texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
@@ -294,7 +296,7 @@ bool qzHomoRendererUI::coversViewport() const {
     PixelRect rect;
     const bool whole = drawsOneToOne(fbo.getWidth(), fbo.getHeight(), rect) && rect.x == viewport[0] &&
                        rect.y == viewport[1] && rect.width == viewport[2] && rect.height == viewport[3];
-    const bool writes = blitWritesTexels() && (!glIsEnabled(GL_BLEND) || blendingIsIdentity());
+    const bool writes = blitWritesTexels();
     glColor4f(colour[0], colour[1], colour[2], colour[3]);
     glPopMatrix();
     glMatrixMode(static_cast<GLenum>(mode));

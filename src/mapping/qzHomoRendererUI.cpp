@@ -295,7 +295,6 @@ void qzHomoRendererUI::onResized(qzResizedEventArgs& args) {
     if (width <= 0 || height <= 0) return;  // a minimised window keeps the old buffer
     fbo.clear();
     fbo.allocate(qzOutputBufferSettings(width, height));
-    fboContext = ofGetCurrentGLContext();
     outputStale = true;
 }
 

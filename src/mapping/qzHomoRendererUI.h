@@ -237,7 +237,6 @@ private:
     bool outputStale = true;             // fbo does not hold the last drawn frame
     DrawnFrame drawnFrame;               // what fbo was last drawn from
     DrawnFrame shownFrame;               // what the last render showed
-    const void* fboContext = nullptr;    // the GL context fbo was allocated in
     bool textureWanted = false;          // getTexture was called since the last render
     bool drawnInPlace = false;           // the last render drew the quads in place, not into fbo
     ofRectangle windowRect;              // main window position and size while windowed

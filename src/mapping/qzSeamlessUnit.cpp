@@ -369,7 +369,13 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
             glTexCoordPointer(2, GL_FLOAT, 0, yFlip ? flipped : texCoords);
             glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         } else {
-            buildPassMesh(x0, y0, w, h);
+            // Built again after a change of the settings (passStale), the input's size or the
+            // flip, not for each new input frame.
+            const PassMeshKey key{x0, y0, w, h, yFlip};
+            if (passStale || !(passMeshFor == key)) {
+                buildPassMesh(x0, y0, w, h);
+                passMeshFor = key;
+            }
             ofShader* shader = getShader();
             const GLint gains = glGetAttribLocation(shader->getProgram(), qzSeamlessGainsAttribute);
             shader->begin();

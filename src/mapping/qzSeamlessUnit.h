@@ -149,4 +149,13 @@ private:
     std::uint64_t outputVersion = 0;             //!< see getOutputVersion
     std::vector<float> passMesh;                 //!< blend mesh vertices, kPassVertexFloats each
     std::vector<unsigned int> passIndices;       //!< two triangles per cell
+    //! The widened region (texels) and flip the blend mesh was last built for.
+    struct PassMeshKey {
+        float x0 = 0, y0 = 0, w = 0, h = 0;
+        bool yFlip = false;
+        bool operator==(const PassMeshKey& o) const {
+            return x0 == o.x0 && y0 == o.y0 && w == o.w && h == o.h && yFlip == o.yFlip;
+        }
+    };
+    PassMeshKey passMeshFor;
 };
