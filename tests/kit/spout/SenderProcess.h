@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "SpoutConnection.h"
+
 extern char** environ;
 
 namespace spouttest {
@@ -32,6 +34,20 @@ inline bool waitUntil(const std::function<bool()>& done, double seconds = 60.0) 
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return done();
+}
+
+// Opens the newest live sender of `connection`'s space through `open` (a call that ends in
+// `connection.open("")`, such as a receiver's CreateReceiver with an empty name), look after
+// look, until it connects or a whole pass over the segment folder found none. The folder is
+// shared with every other program (other tests' decoys too), and one look reads at most
+// spout::kEntriesPerLook entries, waiting spout::kLookIntervalMs for the next.
+inline bool openNewest(const spout::Connection& connection, const std::function<bool()>& open) {
+  bool found = false;
+  waitUntil([&] {
+    found = open();
+    return found || connection.lookStats().lastEntries < spout::kEntriesPerLook;
+  });
+  return found;
 }
 
 class SenderProcess {

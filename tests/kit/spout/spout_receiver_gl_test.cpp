@@ -19,6 +19,7 @@
 #include "ofTexture.h"
 #include "qzGLTest.h"
 
+using spouttest::openNewest;
 using spouttest::uniqueSpace;
 
 namespace {
@@ -172,12 +173,13 @@ TEST_F(SpoutReceiverGL, EmptyNameConnectsToTheNewestSenderAndListsThem) {
   ASSERT_TRUE(newer.SendImage(pattern(12, 6, 1).data(), 12, 6));
   // A receiver looks for the newest sender at most every few hundred ms: fresh ones here.
   SpoutReceiver first(space), second(space);
-  ASSERT_TRUE(first.CreateReceiver(name, width, height));
+  ASSERT_TRUE(openNewest(first.GetConnection(), [&] { return first.CreateReceiver(name, width, height); }));
   EXPECT_EQ(std::string(name), std::string(255, 'n'));
   EXPECT_EQ(width, 12u);
   EXPECT_EQ(height, 6u);
   std::strcpy(name, "older");
-  ASSERT_TRUE(second.CreateReceiver(name, width, height, true)) << "useActive ignores the name";
+  ASSERT_TRUE(openNewest(second.GetConnection(), [&] { return second.CreateReceiver(name, width, height, true); }))
+      << "useActive ignores the name";
   EXPECT_EQ(std::string(name), std::string(255, 'n'));
 
   ::testing::internal::CaptureStdout();

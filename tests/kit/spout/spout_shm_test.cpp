@@ -30,6 +30,7 @@
 using namespace spout;
 using spouttest::SenderProcess;
 using spouttest::uniqueSpace;
+using spouttest::openNewest;
 using spouttest::waitUntil;
 
 namespace {
@@ -529,11 +530,11 @@ TEST(SpoutConnection, NeverKeepsATornFrame) {
 TEST(SpoutConnection, EmptyNameTakesTheNewestLiveSender) {
   const std::string space = uniqueSpace("newest");
   SpoutSender first(space), second(space);
-  // Each look is made by a fresh connection: one connection looks at most every few hundred ms.
+  // Each answer comes from a fresh connection, after a whole pass over the segment folder.
   const auto newest = [&] {
     Connection connection(space);
     connection.setStaleAfterMs(kNeverStaleMs);
-    return connection.open("") ? connection.name() : std::string();
+    return openNewest(connection, [&] { return connection.open(""); }) ? connection.name() : std::string();
   };
   EXPECT_EQ(newest(), "");
   ASSERT_TRUE(first.CreateSender("first", 8, 8));
