@@ -57,7 +57,10 @@ SegmentFault readSegmentHeader(int fd, SegmentHeader& out, std::uint64_t* segmen
 
 bool senderLive(const SegmentHeader& shared, unsigned int staleAfterMs, std::uint64_t now) {
   if (loadShared(shared.state) != kStateLive) return false;
-  std::uint64_t alive = loadShared(shared.aliveNs);
+  const std::uint64_t alive = loadShared(shared.aliveNs);
+  // A stamp further ahead than a reader that took its clock a moment early can see is no
+  // sign of life: taken at its word, a segment left with one would hold its name for ever.
+  if (alive > now && alive - now > std::uint64_t(kAliveAheadMs) * 1000000ull) return false;
   if (now > alive && now - alive > std::uint64_t(staleAfterMs) * 1000000ull) return false;
   // kill(0 or negative) would address process groups: such a pid is no sender.
   if (shared.senderPid <= 0) return false;

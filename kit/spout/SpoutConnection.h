@@ -22,6 +22,9 @@ struct SenderInfo {
 
 // Milliseconds without a sign of life after which a sender counts as gone.
 constexpr unsigned int kDefaultStaleAfterMs = 2000;
+// Milliseconds a sign of life may lie ahead of a reader's clock (taken before a look through
+// the segment folder); a stamp further ahead counts as none.
+constexpr unsigned int kAliveAheadMs = 1000;
 
 // Live, valid senders of a space, oldest first. Reads only /dev/shm entries of that space.
 std::vector<SenderInfo> listSenders(const std::string& space = kDefaultSpace,
@@ -149,7 +152,7 @@ int openSegmentForReading(const std::string& segmentName);
 // writable by others). Shared by the listing, the sender's takeover check and Connection.
 SegmentFault readSegmentHeader(int fd, SegmentHeader& out, std::uint64_t* segmentBytes = nullptr);
 // True when a checked header's sender is live: not closed or replaced, stamped within
-// `staleAfterMs` of `nowNs`, and its process still exists.
+// `staleAfterMs` before `nowNs` and at most kAliveAheadMs after it, and its process still exists.
 bool senderLive(const SegmentHeader& shared, unsigned int staleAfterMs, std::uint64_t nowNs = monotonicNs());
 // A listed segment's sender, when the file `entry` (a directory entry of /dev/shm) is a
 // valid segment of `space` under its own name and its sender is live.

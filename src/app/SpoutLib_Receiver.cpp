@@ -28,6 +28,9 @@ bool Receiver::update(bool invert) {
   }
   const ofTextureData& data = texture.getTextureData();
   if (!spoutReceiver.ReceiveTexture(senderName, width, height, data.textureID, data.textureTarget, invert, 0)) {
+    // The picture keeps the last frame: say why it no longer moves.
+    std::printf("[%s] '%s' is lost\n", moduleName.c_str(), spout::printableName(senderName).c_str());
+    std::fflush(stdout);
     texture.clear();
     spoutReceiver.ReleaseReceiver();
     connected = false;

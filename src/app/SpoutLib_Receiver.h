@@ -20,8 +20,9 @@ public:
   Receiver& operator=(const Receiver&) = delete;
 
   // One step: connects when disconnected (prints one line, the name's control bytes
-  // escaped; allocates `texture`, no frame yet) or receives the newest frame, flipped when `invert` is set. True when this call
-  // connected or received; a failed receive clears `texture` and disconnects.
+  // escaped; allocates `texture`, no frame yet) or receives the newest frame, flipped when
+  // `invert` is set. True when this call connected or received; a failed receive prints one
+  // line, clears `texture` and disconnects.
   bool update(bool invert);
   // The current content of `senderName`.
   std::string getName() const;

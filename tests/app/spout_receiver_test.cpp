@@ -71,6 +71,8 @@ std::string connectLine(const std::string& name, unsigned int w, unsigned int h)
   return "[SpoutLib::Receiver] '" + name + "' is created " + std::to_string(w) + "x" + std::to_string(h) + "\n";
 }
 
+std::string lostLine(const std::string& name) { return "[SpoutLib::Receiver] '" + name + "' is lost\n"; }
+
 }  // namespace
 
 class SpoutLibReceiver : public qzGLTest {};
@@ -106,7 +108,7 @@ TEST_F(SpoutLibReceiver, ConnectsOnceThenReceivesFramesAcrossProcesses) {
   EXPECT_NO_GL_ERROR();
 }
 
-TEST_F(SpoutLibReceiver, SenderThatGoesAndComesBackGivesOneLinePerConnection) {
+TEST_F(SpoutLibReceiver, SenderThatGoesAndComesBackGivesOneLineWhenItGoesAndOneWhenItComes) {
   const std::string name = uniqueName("again");
   SpoutLib::Receiver receiver(name, GL_RGBA8);
   ::testing::internal::CaptureStdout();
@@ -134,8 +136,9 @@ TEST_F(SpoutLibReceiver, SenderThatGoesAndComesBackGivesOneLinePerConnection) {
 
   tool = startTool(name, "40x20");
   ASSERT_GT(updateUntilTrue(receiver), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            connectLine(name, 32, 16) + connectLine(name, 40, 20) + connectLine(name, 40, 20));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), connectLine(name, 32, 16) + lostLine(name) +
+                                                         connectLine(name, 40, 20) + lostLine(name) +
+                                                         connectLine(name, 40, 20));
 }
 
 TEST_F(SpoutLibReceiver, SizeChangeIsTakenOneCallLate) {

@@ -471,6 +471,51 @@ TEST(SpoutConnection, NoticesEveryWayASenderGoes) {
   }
 }
 
+TEST(SpoutConnection, ASignOfLifeAheadOfTheClockIsNone) {
+  constexpr std::uint64_t ms = 1000000ull;
+  const std::uint64_t now = 1000000 * ms;
+  SegmentHeader header = validHeader(8, 8);
+  header.senderPid = 1;  // a process that always exists
+  const struct {
+    const char* what;
+    std::uint64_t alive;
+    bool live;
+  } cases[] = {
+      {"stamped now", now, true},
+      {"stamped at the stale limit", now - kDefaultStaleAfterMs * ms, true},
+      {"stamped past the stale limit", now - kDefaultStaleAfterMs * ms - 1, false},
+      {"a reader's clock a little behind", now + kAliveAheadMs * ms, true},
+      {"ahead beyond the allowance", now + kAliveAheadMs * ms + 1, false},
+      {"far in the future", ~std::uint64_t(0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    header.aliveNs = c.alive;
+    EXPECT_EQ(senderLive(header, kDefaultStaleAfterMs, now), c.live);
+  }
+}
+
+TEST(SpoutConnection, ASegmentLeftWithAStampInTheFutureLosesItsName) {
+  // What a sender that lied about its pid and its last sign of life leaves when it exits.
+  const std::string space = uniqueSpace("liar");
+  SegmentHeader header = validHeader(8, 8);
+  std::strcpy(header.name, "cam");
+  header.senderPid = 1;
+  header.aliveNs = monotonicNs() + 3600 * 1000000000ull;
+  plantSegment(space, "cam", header, segmentSpan(header));
+
+  Connection connection(space);
+  EXPECT_FALSE(connection.open("cam"));
+  EXPECT_EQ(connection.lastOpenFault(), OpenFault::Gone);
+  EXPECT_TRUE(listSenders(space).empty());
+
+  // An honest sender takes the name over, and a reader finds it.
+  SpoutSender honest(space);
+  ASSERT_TRUE(honest.CreateSender("cam", 4, 4));
+  ASSERT_TRUE(connection.open("cam"));
+  EXPECT_EQ(connection.width(), 4u);
+}
+
 TEST(SpoutConnection, NeverKeepsATornFrame) {
   const std::string space = uniqueSpace("torn");
   constexpr unsigned int kSide = 128;
