@@ -263,7 +263,14 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
         budget.points -= grid.getNumPoints();
 
         if (settings.getNumTags("CONTROL_POINT") > 0 && settings.pushTag("CONTROL_POINT")) {
-            const int points = std::min(settings.getNumTags("POINT"), grid.getNumPoints());
+            const int filePoints = settings.getNumTags("POINT");
+            // Points are matched by index: another count puts them on the wrong grid positions.
+            if (filePoints != grid.getNumPoints()) {
+                ofLogWarning(kModule) << "HOMO " << j << ": " << filePoints << " control points for a " << rows
+                                      << " x " << cols << " grid and its overlaps, which has "
+                                      << grid.getNumPoints() << "; taken in order";
+            }
+            const int points = std::min(filePoints, grid.getNumPoints());
             for (int i = 0; i < points; ++i) {
                 if (!settings.pushTag("POINT", i)) break;
                 qzHomoGrid::Point& p = grid.getPoint(i);

@@ -414,6 +414,45 @@ TEST_F(RendererFileTest, PointsBeyondEitherListAreLeftAlone) {
     EXPECT_EQ(many.getPoint(3).second, ofVec2f(0.4f, 0.4f));
 }
 
+// Points are matched to the grid by index: a hand-edited count that is not the grid's (with its
+// overlap's border points) puts them in the wrong places, and the quad says so.
+TEST_F(RendererFileTest, APointCountThatIsNotTheGridsIsLoggedNamingTheQuad) {
+    auto points = [](int n) {
+        std::string s = "<CONTROL_POINT>";
+        for (int i = 0; i < n; ++i) s += "<POINT><DST_X>0.5</DST_X><DST_Y>0.5</DST_Y></POINT>";
+        return s + "</CONTROL_POINT>";
+    };
+    const std::string good = "<HOMO>" + points(4) + "</HOMO>";
+    const struct {
+        const char* what;
+        std::string homo;
+        std::string line;  // empty: nothing logged
+    } cases[] = {
+        {"as many as the grid has", "<HOMO><ROWS>2</ROWS><COLS>2</COLS>" + points(9) + "</HOMO>", ""},
+        {"no points: the grid as set up", "<HOMO><ROWS>2</ROWS><COLS>2</COLS></HOMO>", ""},
+        {"fewer", "<HOMO><ROWS>2</ROWS><COLS>2</COLS>" + points(5) + "</HOMO>",
+         "HOMO 1: 5 control points for a 2 x 2 grid and its overlaps, which has 9"},
+        {"more", "<HOMO>" + points(6) + "</HOMO>", "HOMO 1: 6 control points for a 1 x 1 grid"},
+        {"the grid's count without its overlap",
+         "<HOMO><HALF_LEFT_OVERLAP>0.25</HALF_LEFT_OVERLAP>" + points(4) + "</HOMO>",
+         "HOMO 1: 4 control points for a 1 x 1 grid and its overlaps, which has 6"},
+        {"an empty list", "<HOMO>" + points(0) + "</HOMO>", "HOMO 1: 0 control points"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        loadHomos(good + c.homo);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(renderer->getHomos().size(), 2u) << "the quad still loads";
+        if (c.line.empty()) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+            EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(RendererFileTest, MissingOrMalformedFilesChangeNothing) {
     renderer->add = true;
     const std::vector<qzHomoUI*> quads = renderer->getHomos();
@@ -475,7 +514,8 @@ TEST_F(RendererFileTest, QuadsBeyondTheLimitsAreRefusedWhole) {
         std::string s = "<HOMO><ROWS>" + std::to_string(rows) + "</ROWS><COLS>" + std::to_string(cols) +
                         "</COLS><CONTROL_POINT>";
         const std::string v = std::to_string(dst);
-        for (int i = 0; i < 4; ++i)
+        // As many points as the grid has, so that only the refusals are logged.
+        for (int i = 0; i < (rows + 1) * (cols + 1); ++i)
             s += "<POINT><SRC_X>0</SRC_X><SRC_Y>0</SRC_Y><DST_X>" + v + "</DST_X><DST_Y>" + v + "</DST_Y></POINT>";
         return s + "</CONTROL_POINT></HOMO>";
     };
