@@ -1,4 +1,6 @@
 // The mapping file without GL: what a save writes, what a load rebuilds, and hostile files.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -189,6 +191,31 @@ TEST_F(RendererFileTest, TheLargestGridTheSplitsMakeLoadsBack) {
     }
 }
 
+// A split that brings the mapping to exactly its most points goes through, for one grid and
+// summed over quads, and loads back.
+TEST_F(RendererFileTest, ASplitToExactlyTheMostPointsGoesThrough) {
+    const struct {
+        const char* what;
+        std::string homos;  // the first quad is split
+        int rows, cols;     // its grid after the split
+    } cases[] = {
+        {"one grid of 65 x 130 points", "<HOMO><ROWS>32</ROWS><COLS>129</COLS></HOMO>", 64, 129},
+        {"two grids of 65 x 65 points",
+         "<HOMO><ROWS>32</ROWS><COLS>64</COLS></HOMO><HOMO><ROWS>64</ROWS><COLS>64</COLS></HOMO>", 64, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadHomos(c.homos);
+        testing::internal::CaptureStderr();
+        renderer->keyPressed('h');
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(homo(0)->getGrid().getRows(), c.rows);
+        EXPECT_EQ(homo(0)->getGrid().getCols(), c.cols);
+        EXPECT_EQ(renderer->countPoints(), qzMappingLimits::MAX_POINTS);
+        expectRoundTrip(*renderer, data);
+    }
+}
+
 // An overlap whose border cells the mapping cannot hold is refused; the quad keeps its grid.
 TEST_F(RendererFileTest, AnOverlapBeyondThePointsIsRefused) {
     for (int i = 0; i < 12; ++i) renderer->keyPressed(i % 2 == 0 ? 'h' : 'v');  // 64 x 64
@@ -224,6 +251,23 @@ TEST_F(RendererFileTest, TheMostQuadsAddMakesLoadBack) {
     qzHomoRendererUI crowded(20, 20);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("400 quads asked for, 256 made"), std::string::npos);
     EXPECT_EQ(static_cast<int>(crowded.getHomos().size()), qzMappingLimits::MAX_HOMOS);
+}
+
+// The mapping holds the operator's set-up: a umask that keeps files private keeps it private.
+TEST_F(RendererFileTest, ANewMappingFileTakesTheUmask) {
+    const struct {
+        mode_t mask, mode;
+    } cases[] = {{077, 0600}, {022, 0644}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const std::string path = "m" + std::to_string(c.mask) + "/homo_setting.xml";
+        const mode_t previous = umask(c.mask);
+        renderer->saveSetting(path);
+        umask(previous);
+        struct stat st {};
+        ASSERT_EQ(stat(data.path(path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+    }
 }
 
 TEST_F(RendererFileTest, SavedFileHasTheElementsInOrder) {

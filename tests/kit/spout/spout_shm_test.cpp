@@ -105,6 +105,35 @@ TEST(SpoutSegmentName, CutsNamesAt255BytesOnACharacterBoundary) {
   EXPECT_EQ(segmentName("main", exact + "tail"), segmentName("main", exact));
 }
 
+TEST(SpoutSegmentName, AShortenedNameHoldsOnlyWholeEscapes) {
+  const std::string prefix = "/qzspout.main.";
+  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  // Names of every length, each escape starting at every offset from the cut: a plain head of
+  // 0, 1 or 2 bytes, then bytes that are escaped.
+  for (std::size_t head = 0; head < 3; ++head) {
+    for (std::size_t length = head; length <= kMaxNameBytes + 1; ++length) {
+      const std::string name = std::string(head, 'a') + std::string(length - head, '.');
+      SCOPED_TRACE(std::to_string(head) + " plain of " + std::to_string(length));
+      const std::string part = segmentName("main", name).substr(prefix.size());
+      const std::size_t tilde = part.find('~');
+      const std::string kept = part.substr(0, tilde);
+      std::string decoded;
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] != '%') {
+          decoded += kept[i];
+          continue;
+        }
+        ASSERT_TRUE(i + 2 < kept.size() && isHex(kept[i + 1]) && isHex(kept[i + 2])) << "escape cut at " << i << ": " << part;
+        decoded += char(std::stoi(kept.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      }
+      EXPECT_EQ(name.compare(0, decoded.size(), decoded), 0) << "the kept part is the name's head";
+      if (tilde == std::string::npos) EXPECT_EQ(decoded, name);
+      else EXPECT_EQ(part.size() - tilde, 17u) << "'~' and the hash close a shortened name";
+    }
+  }
+}
+
 TEST(SpoutSegmentName, PrintsControlBytesEscaped) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain name", "plain name"},
