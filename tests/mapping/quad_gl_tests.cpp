@@ -139,6 +139,46 @@ TEST_F(QuadGLTest, IdentityMappingShowsThePictureInItsDestinationRectangle) {
     });
 }
 
+// Every cell and sub-quad of the mesh takes its texels from the matching place: with the
+// destinations on the sources, the window is the input, texel for pixel.
+TEST_F(QuadGLTest, AMultiCellIdentityMappingShowsTheInputPixelForPixel) {
+    // Neighbouring texels differ widely, so a shift or a wrong cell shows at once.
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = static_cast<unsigned char>(x * 37 + y * 11);
+            p[1] = static_cast<unsigned char>(x * 5 + y * 73);
+            p[2] = static_cast<unsigned char>((x ^ y) * 29);
+            p[3] = 255;
+        }
+    }
+    ofTexture picture;
+    picture.loadData(pixels.data(), width, height, GL_RGBA);
+    qzTextureSet set;
+    set.add(picture);
+    const struct {
+        int rows, cols, texRows, texCols;
+    } cases[] = {{3, 4, 25, 25}, {5, 2, 3, 7}, {2, 8, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
+        quad->setGrid(quadtest::makeGrid(c.rows, c.cols));
+        quad->setTexSubdivision(c.texRows, c.texCols);
+        quad->setTexture(set.get(0));
+        const Snapshot s = drawFrame();
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                const RGBA expected{p[0], p[1], p[2], 255};
+                if (near(s.at(x, y), expected, 1)) continue;
+                if (++wrong <= 3) ADD_FAILURE() << "pixel " << x << ", " << y << ": " << near(s.at(x, y), expected, 1).message();
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(QuadGLTest, MovingACornerDestinationMovesThatCornerOfThePicture) {
     showPicture(centredGrid(1, 1));
     Snapshot s = drawFrame();
