@@ -245,6 +245,40 @@ TEST_F(SpoutReceiverGL, WritesAFrameOnceAndSaysWhenItIsNew) {
   EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(SpoutReceiverGL, ASenderRestartedAtTheSameFrameNumberIsUploadedAsNew) {
+  // The new sender counts its frames from 1 again: its first frame carries the number the
+  // receiver saw last, in the same texture, at the same size.
+  constexpr unsigned int w = 6, h = 4;
+  const struct {
+    const char* what;
+    bool receiveBetween;  // a receive between the stop and the restart notices the loss
+  } cases[] = {{"restarted between two receives", false}, {"lost, then restarted", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Link link("glrestart", w, h, pattern(w, h, 1));
+    ofTexture texture;
+    texture.allocate(int(w), int(h), GL_RGBA8);
+    ASSERT_TRUE(link.receive(texture));
+    ASSERT_EQ(link.sender.GetFrame(), 1u);
+
+    link.sender.ReleaseSender();
+    if (c.receiveBetween) {
+      EXPECT_FALSE(link.receive(texture));
+    }
+    const std::vector<unsigned char> next = pattern(w, h, 2);
+    ASSERT_TRUE(link.sender.CreateSender(link.name, w, h));
+    ASSERT_TRUE(link.sender.SendImage(next.data(), w, h));
+    ASSERT_EQ(link.sender.GetFrame(), 1u);
+    if (c.receiveBetween) {
+      ASSERT_TRUE(link.receiver.CreateReceiver(link.name, link.width, link.height));
+    }
+    ASSERT_TRUE(link.receive(texture));
+    EXPECT_TRUE(link.receiver.IsFrameNew());
+    EXPECT_EQ(readBack(texture), next);
+  }
+  EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(SpoutReceiverGL, ABusySlotIsAFrameToSkipNotALostSender) {
   constexpr unsigned int w = 8, h = 8;
   const std::vector<unsigned char> first = pattern(w, h, 1);
