@@ -266,9 +266,9 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
             const int filePoints = settings.getNumTags("POINT");
             // Points are matched by index: another count puts them on the wrong grid positions.
             if (filePoints != grid.getNumPoints()) {
-                ofLogWarning(kModule) << "HOMO " << j << ": " << filePoints << " control points for a " << rows
-                                      << " x " << cols << " grid and its overlaps, which has "
-                                      << grid.getNumPoints() << "; taken in order";
+                ofLogWarning(kModule)
+                    << "HOMO " << j << ": " << filePoints << " control points for a " << rows << " x " << cols
+                    << " grid and its overlaps, which has " << grid.getNumPoints() << "; taken in order";
             }
             const int points = std::min(filePoints, grid.getNumPoints());
             for (int i = 0; i < points; ++i) {

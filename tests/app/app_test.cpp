@@ -328,7 +328,8 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     EXPECT_TRUE(inputTextures.get(0)->getTexture().isAllocated());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(count(out, "is created"), 0) << "no new connection while the sender is gone: " << out;
-    EXPECT_EQ(count(out, "[SpoutLib::Receiver] '" + senderName + "' is lost\n"), 1) << "the frozen picture is explained once: " << out;
+    EXPECT_EQ(count(out, "[SpoutLib::Receiver] '" + senderName + "' is lost\n"), 1)
+        << "the frozen picture is explained once: " << out;
     EXPECT_NO_GL_ERROR();
 }
 

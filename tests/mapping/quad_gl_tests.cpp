@@ -157,9 +157,7 @@ TEST_F(QuadGLTest, AMultiCellIdentityMappingShowsTheInputPixelForPixel) {
     picture.loadData(pixels.data(), width, height, GL_RGBA);
     qzTextureSet set;
     set.add(picture);
-    const struct {
-        int rows, cols, texRows, texCols;
-    } cases[] = {{3, 4, 25, 25}, {5, 2, 3, 7}, {2, 8, 1, 1}};
+    const struct { int rows, cols, texRows, texCols; } cases[] = {{3, 4, 25, 25}, {5, 2, 3, 7}, {2, 8, 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
         quad->setGrid(quadtest::makeGrid(c.rows, c.cols));
@@ -172,7 +170,9 @@ TEST_F(QuadGLTest, AMultiCellIdentityMappingShowsTheInputPixelForPixel) {
                 const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
                 const RGBA expected{p[0], p[1], p[2], 255};
                 if (near(s.at(x, y), expected, 1)) continue;
-                if (++wrong <= 3) ADD_FAILURE() << "pixel " << x << ", " << y << ": " << near(s.at(x, y), expected, 1).message();
+                if (++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": "
+                                  << near(s.at(x, y), expected, 1).message();
             }
         }
         EXPECT_EQ(wrong, 0);

@@ -165,9 +165,10 @@ TEST_F(QuadTest, HitTestAcceptsShownHandlesAndCellsOnly) {
         {{400, 300}, true, true},     // inside the cell
         {{100, 100}, false, false},   // in the rectangle, outside cells and handles
         {{195, 145}, false, true},    // on the top-left handle, outside the cell
-        // That handle covers 190..210 x 140..160, its right and bottom edges excluded.
-        {{209.9f, 145}, false, true}, {{210, 145}, false, false},
-        {{195, 159.9f}, false, true}, {{195, 160}, false, false},
+        {{209.9f, 145}, false, true}, // that handle covers 190..210 x 140..160:
+        {{210, 145}, false, false},   // its right edge is outside it,
+        {{195, 159.9f}, false, true},
+        {{195, 160}, false, false},   // and so is its bottom edge
         {{-1, 300}, false, false},    // outside the quad's rectangle
         {{800, 300}, false, false},
     };

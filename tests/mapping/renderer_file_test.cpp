@@ -196,8 +196,8 @@ TEST_F(RendererFileTest, TheLargestGridTheSplitsMakeLoadsBack) {
 TEST_F(RendererFileTest, ASplitToExactlyTheMostPointsGoesThrough) {
     const struct {
         const char* what;
-        std::string homos;  // the first quad is split
-        int rows, cols;     // its grid after the split
+        std::string homos; // the first quad is split
+        int rows, cols;    // its grid after the split
     } cases[] = {
         {"one grid of 65 x 130 points", "<HOMO><ROWS>32</ROWS><COLS>129</COLS></HOMO>", 64, 129},
         {"two grids of 65 x 65 points",
@@ -255,9 +255,7 @@ TEST_F(RendererFileTest, TheMostQuadsAddMakesLoadBack) {
 
 // The mapping holds the operator's set-up: a umask that keeps files private keeps it private.
 TEST_F(RendererFileTest, ANewMappingFileTakesTheUmask) {
-    const struct {
-        mode_t mask, mode;
-    } cases[] = {{077, 0600}, {022, 0644}};
+    const struct { mode_t mask, mode; } cases[] = {{077, 0600}, {022, 0644}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mask);
         const std::string path = "m" + std::to_string(c.mask) + "/homo_setting.xml";
@@ -463,14 +461,15 @@ TEST_F(RendererFileTest, PointsBeyondEitherListAreLeftAlone) {
 TEST_F(RendererFileTest, APointCountThatIsNotTheGridsIsLoggedNamingTheQuad) {
     auto points = [](int n) {
         std::string s = "<CONTROL_POINT>";
-        for (int i = 0; i < n; ++i) s += "<POINT><DST_X>0.5</DST_X><DST_Y>0.5</DST_Y></POINT>";
+        for (int i = 0; i < n; ++i)
+            s += "<POINT><DST_X>0.5</DST_X><DST_Y>0.5</DST_Y></POINT>";
         return s + "</CONTROL_POINT>";
     };
     const std::string good = "<HOMO>" + points(4) + "</HOMO>";
     const struct {
         const char* what;
         std::string homo;
-        std::string line;  // empty: nothing logged
+        std::string line; // empty: nothing logged
     } cases[] = {
         {"as many as the grid has", "<HOMO><ROWS>2</ROWS><COLS>2</COLS>" + points(9) + "</HOMO>", ""},
         {"no points: the grid as set up", "<HOMO><ROWS>2</ROWS><COLS>2</COLS></HOMO>", ""},

@@ -123,7 +123,8 @@ TEST(SpoutSegmentName, AShortenedNameHoldsOnlyWholeEscapes) {
           decoded += kept[i];
           continue;
         }
-        ASSERT_TRUE(i + 2 < kept.size() && isHex(kept[i + 1]) && isHex(kept[i + 2])) << "escape cut at " << i << ": " << part;
+        ASSERT_TRUE(i + 2 < kept.size() && isHex(kept[i + 1]) && isHex(kept[i + 2]))
+            << "escape cut at " << i << ": " << part;
         decoded += char(std::stoi(kept.substr(i + 1, 2), nullptr, 16));
         i += 2;
       }
