@@ -1,5 +1,11 @@
 #include "ofFileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -91,4 +97,51 @@ bool ofFile::removeFile(const std::string& path, bool relativeToData) {
     const fs::path full = resolve(path, relativeToData);
     if (fs::is_directory(full, error)) return false;
     return fs::remove(full, error);
+}
+
+bool ofFile::read(const std::string& path, std::string& contents, std::uint64_t maxBytes, const char* module,
+                  bool relativeToData) {
+    const std::string full = resolve(path, relativeToData);
+    contents.clear();
+    const int fd = ::open(full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        ofLogWarning(module) << "couldn't load \"" << full << "\": " << std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
+    const char* refusal = nullptr;
+    if (::fstat(fd, &st) != 0) {
+        refusal = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        refusal = "not a regular file";
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        refusal = tooLarge.c_str();
+    }
+    if (refusal == nullptr) {
+        contents.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        while (true) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                refusal = std::strerror(errno);
+                break;
+            }
+            if (got == 0) break;
+            contents.append(buffer, static_cast<std::size_t>(got));
+            if (contents.size() > maxBytes) {
+                refusal = tooLarge.c_str(); // it grew while read
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (refusal != nullptr) {
+        ofLogWarning(module) << "couldn't load \"" << full << "\": " << refusal;
+        contents.clear();
+        contents.shrink_to_fit();
+        return false;
+    }
+    return true;
 }

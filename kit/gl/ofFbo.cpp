@@ -105,7 +105,7 @@ void ofFbo::allocate(int width, int height, GLint internalformat, int numSamples
 
 void ofFbo::allocate(const Settings& s) {
     destroy();
-    if (!kitgl::canAllocate("ofFbo", s.width, s.height)) return;
+    if (!kitgl::canAllocate("ofFbo", s.width, s.height, s.textureTarget)) return;
     const std::uint64_t bytes = std::uint64_t(s.width) * std::uint64_t(s.height) *
                                 (bytesPerTexel(s.internalformat) + (s.useDepth || s.useStencil ? 4 : 0));
     if (!memory.reset(bytes, "ofFbo",

@@ -1,9 +1,13 @@
+// Sections: pixels; reading image files; ofImage.
 #include "ofImage.h"
 
 #include <algorithm>
+#include <memory>
 
-#include "ofLog.h"
+#include "ofAllocationCheck.h"
 #include "ofFileUtils.h"
+#include "ofFrameMemory.h"
+#include "ofLog.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -11,6 +15,8 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #include <stb_image.h>
+
+// ---- pixels -----------------------------------------------------------------------------
 
 namespace {
 
@@ -77,34 +83,145 @@ void ofPixels::setColor(const ofColor& c) {
     }
 }
 
-bool ofLoadImage(ofPixels& pixels, const std::string& path) {
-    std::string file = ofToDataPath(path);
-    int w = 0, h = 0, n = 0;
-    unsigned char* loaded = stbi_load(file.c_str(), &w, &h, &n, 0);
-    if (loaded == nullptr) {
-        ofLogError("ofImage") << "could not load \"" << file << "\": " << stbi_failure_reason();
+// ---- reading image files ----------------------------------------------------------------
+
+namespace {
+
+const char* const kModule = "ofImage";
+constexpr std::uint64_t kTexelBytes = 4; // a loaded texture is GL_RGBA8
+
+// An image file read whole, with the size it declares; nothing decoded yet.
+struct ImageFile {
+    std::string path; // completed from the data folder, for the log
+    std::string bytes;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    bool sixteenBit = false;
+
+    std::uint64_t texels() const { return std::uint64_t(width) * std::uint64_t(height); }
+    std::uint64_t pixelBytes() const { return texels() * std::uint64_t(channels); }
+    const stbi_uc* data() const { return reinterpret_cast<const stbi_uc*>(bytes.data()); }
+    int size() const { return static_cast<int>(bytes.size()); }
+    std::string named() const {
+        return "\"" + path + "\" " + std::to_string(width) + "x" + std::to_string(height);
+    }
+};
+
+void refuse(const std::string& file, const std::string& why) {
+    ofLogWarning(kModule) << "couldn't load " << file << ": " << why;
+}
+
+// Reads the file through the kit's file reader and the size its header declares.
+bool readImageFile(const std::string& path, ImageFile& file) {
+    file.path = ofToDataPath(path);
+    if (!ofFile::read(file.path, file.bytes, OF_MAX_IMAGE_FILE_BYTES, kModule, false)) return false;
+    if (!stbi_info_from_memory(file.data(), file.size(), &file.width, &file.height, &file.channels)) {
+        refuse("\"" + file.path + "\"", stbi_failure_reason());
         return false;
     }
-    pixels.allocate(w, h, n);
-    std::copy(loaded, loaded + static_cast<size_t>(w) * h * n, pixels.getData());
-    stbi_image_free(loaded);
+    file.sixteenBit = stbi_is_16_bit_from_memory(file.data(), file.size()) != 0;
     return true;
 }
 
+// Whether `texture` can take the image: a context is current and both sides are within the
+// GL's limit for the target the upload uses. Logs a refusal naming the file.
+bool fitsTexture(const ImageFile& file, const ofTexture& texture) {
+    const GLenum target =
+        texture.isAllocated() ? texture.getTextureData().textureTarget : GL_TEXTURE_RECTANGLE;
+    if (!ofIsGLContextCurrent()) {
+        refuse(file.named(), "no GL context is current for its texture");
+        return false;
+    }
+    const int limit = kitgl::maxTextureSize(target);
+    if (file.width > limit || file.height > limit) {
+        refuse(file.named(), "passes the GL texture limit of " + std::to_string(limit));
+        return false;
+    }
+    return true;
+}
+
+// Takes `bytes` from the frame memory budget for the image; one line names the file on refusal.
+bool reserve(ofFrameMemory::Share& share, std::uint64_t bytes, const ImageFile& file) {
+    return share.reset(bytes, kModule, "image " + file.named() + " not loaded");
+}
+
+struct FreeDecoded {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+using Decoded = std::unique_ptr<stbi_uc, FreeDecoded>;
+
+// Decodes the image, its declared size reserved first: the decoder's output and the copy it
+// makes it from (16-bit images pass through twice the bytes), with the file still held.
+Decoded decode(const ImageFile& file, ofFrameMemory::Share& working) {
+    const std::uint64_t decoderBytes = (file.sixteenBit ? 4 : 2) * file.pixelBytes();
+    if (!reserve(working, file.bytes.size() + decoderBytes, file)) return nullptr;
+    int w = 0, h = 0, n = 0;
+    Decoded pixels(stbi_load_from_memory(file.data(), file.size(), &w, &h, &n, 0));
+    if (!pixels) {
+        refuse(file.named(), stbi_failure_reason());
+    } else if (w != file.width || h != file.height || n != file.channels) {
+        refuse(file.named(), "decoded at another size than its header declares");
+        pixels.reset();
+    }
+    return pixels;
+}
+
+bool loadPixels(ofPixels& pixels, const ImageFile& file, ofFrameMemory::Share& working) {
+    const Decoded decoded = decode(file, working);
+    if (!decoded) return false;
+    pixels.allocate(file.width, file.height, file.channels);
+    std::copy(decoded.get(), decoded.get() + file.pixelBytes(), pixels.getData());
+    return true;
+}
+
+} // namespace
+
+bool ofLoadImage(ofPixels& pixels, const std::string& path) {
+    ImageFile file;
+    ofFrameMemory::Share working;
+    return readImageFile(path, file) && loadPixels(pixels, file, working);
+}
+
+bool ofLoadImage(ofTexture& texture, const std::string& path) {
+    ImageFile file;
+    if (!readImageFile(path, file) || !fitsTexture(file, texture)) return false;
+    ofFrameMemory::Share texels, working;
+    if (!reserve(texels, file.texels() * kTexelBytes, file)) return false;
+    const Decoded decoded = decode(file, working);
+    if (!decoded) return false;
+    static const GLenum formats[] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+    texture.loadData(decoded.get(), file.width, file.height, formats[file.channels]);
+    texture.holdMemory(std::move(texels));
+    return texture.isAllocated();
+}
+
+// ---- ofImage ----------------------------------------------------------------------------
+
 void ofImage::allocate(int width, int height, ofImageType type) {
+    pixelMemory.release();
     pixels.allocate(width, height, type);
     update();
 }
 
 bool ofImage::load(const std::string& path) {
+    ImageFile file;
+    if (!readImageFile(path, file)) return false;
+    if (useTexture && !fitsTexture(file, texture)) return false;
+    ofFrameMemory::Share kept, texels, working;
+    if (!reserve(kept, file.pixelBytes(), file)) return false;
+    if (useTexture && !reserve(texels, file.texels() * kTexelBytes, file)) return false;
     ofPixels loaded;
-    if (!ofLoadImage(loaded, path)) return false;
+    if (!loadPixels(loaded, file, working)) return false;
     pixels = std::move(loaded);
+    pixelMemory = std::move(kept);
     update();
+    texture.holdMemory(std::move(texels));
     return true;
 }
 
 void ofImage::clear() {
+    pixelMemory.release();
     pixels.clear();
     texture.clear();
 }

@@ -1,11 +1,16 @@
 #pragma once
 // Images in memory (`ofPixels`) and on the GPU (`ofImage`, pixels plus a texture).
 // Rows are stored top row first, and the texture keeps that order (row 0 = top).
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ofColor.h"
+#include "ofFrameMemory.h"
 #include "ofTexture.h"
+
+//! Largest image file read: an uncompressed 8K RGBA image (128 MiB) with room to spare.
+constexpr std::uint64_t OF_MAX_IMAGE_FILE_BYTES = std::uint64_t(256) << 20;
 
 enum ofImageType {
     OF_IMAGE_GRAYSCALE = 0,    //!< one channel
@@ -44,17 +49,23 @@ private:
     int channels = 0;
 };
 
-//! Reads an image file (path relative to the data folder); false and a log line on failure.
+//! Reads an image file (path relative to the data folder) through the kit's file reader; false
+//! and one log line when it cannot be read, or when its declared size passes the frame memory
+//! budget (checked before anything is decoded).
 bool ofLoadImage(ofPixels& pixels, const std::string& path);
 
 class ofImage : public ofBaseHasTexture {
 public:
     ofImage() = default;
     ~ofImage() override = default;
+    ofImage(const ofImage&) = delete;
+    ofImage& operator=(const ofImage&) = delete;
 
     //! w x h pixels of `type`, all 0, with a texture of the same size.
     void allocate(int width, int height, ofImageType type);
-    //! Reads the file (relative to the data folder) and uploads it; false when it cannot.
+    //! Reads the file (relative to the data folder) and uploads it; false (image unchanged, one
+    //! log line) as ofLoadImage refuses it. The pixels and texels read stay counted against the
+    //! frame memory budget until replaced or cleared.
     bool load(const std::string& path);
     //! Pixels and texture released.
     void clear();
@@ -79,5 +90,6 @@ public:
 private:
     ofPixels pixels;
     ofTexture texture;
+    ofFrameMemory::Share pixelMemory; // the budget's bytes for pixels read from a file
     bool useTexture = true;
 };

@@ -1,5 +1,6 @@
 #include "ofTexture.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ofAllocationCheck.h"
@@ -12,6 +13,7 @@
 // current any more (at process exit the driver takes the names back).
 struct ofTexture::Name {
     GLuint id = 0;
+    ofFrameMemory::Share memory; // what a loader counted for the texels, given back with them
     explicit Name(GLuint id_) : id(id_) {
         if (id != 0) kitgl::countGLObjects(kitgl::GLObjectKind::Texture, 1);
     }
@@ -97,6 +99,18 @@ GLenum pixelTypeFor(GLint internalFormat) {
     return internalFormat == GL_DEPTH24_STENCIL8 ? GL_UNSIGNED_INT_24_8 : GL_UNSIGNED_BYTE;
 }
 
+// Clears the bound texture's level 0 to zeros a band of rows at a time, so that the zeros in
+// memory stay small whatever the texture's size (one band is at most 1 MiB, or one row).
+void zeroFill(GLenum target, int width, int height, GLenum format, GLenum type) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 8; // 8: the widest texel uploaded
+    const int rows = static_cast<int>(
+        std::clamp<std::size_t>((std::size_t(1) << 20) / rowBytes, 1, static_cast<std::size_t>(height)));
+    const std::vector<unsigned char> zeros(rowBytes * static_cast<std::size_t>(rows), 0);
+    for (int y = 0; y < height; y += rows) {
+        glTexSubImage2D(target, 0, 0, y, width, std::min(rows, height - y), format, type, zeros.data());
+    }
+}
+
 }  // namespace
 
 ofTexture::ofTexture(ofTexture&& other) noexcept
@@ -128,7 +142,7 @@ void ofTexture::allocate(int width, int height, int internalFormat, GLenum targe
     data.wrapModeHorizontal = texData.wrapModeHorizontal;
     data.wrapModeVertical = texData.wrapModeVertical;
     clear();
-    if (!kitgl::canAllocate("ofTexture", width, height)) return;
+    if (!kitgl::canAllocate("ofTexture", width, height, target)) return;
     GLuint id = 0;
     glGenTextures(1, &id);
     name = std::make_shared<Name>(id);
@@ -144,11 +158,10 @@ void ofTexture::allocate(int width, int height, int internalFormat, GLenum targe
 
     ScopedBinding bound(target, id);
     ScopedPixelStore store;
-    // Start from zeros rather than undefined memory.
-    std::vector<unsigned char> zeros(static_cast<size_t>(width) * height * 8, 0);
-    glTexImage2D(target, 0, internalFormat, width, height, 0,
-                 pixelFormat != 0 ? pixelFormat : pixelFormatFor(internalFormat), pixelTypeFor(internalFormat),
-                 zeros.data());
+    const GLenum format = pixelFormat != 0 ? pixelFormat : pixelFormatFor(internalFormat);
+    const GLenum type = pixelTypeFor(internalFormat);
+    glTexImage2D(target, 0, internalFormat, width, height, 0, format, type, nullptr);
+    zeroFill(target, width, height, format, type); // zeros rather than undefined memory
     applyParameters();
 }
 
@@ -193,6 +206,10 @@ bool ofTexture::readToPixels(ofPixels& pixels) const {
     glGetTexImage(texData.textureTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.getData());
     if (packBuffer != 0) glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
     return true;
+}
+
+void ofTexture::holdMemory(ofFrameMemory::Share share) {
+    if (name) name->memory = std::move(share);
 }
 
 void ofTexture::clear() {
@@ -255,11 +272,4 @@ void ofTexture::setTextureWrap(GLint wrapS, GLint wrapT) {
     texData.wrapModeHorizontal = wrapS;
     texData.wrapModeVertical = wrapT;
     if (isAllocated()) applyParametersBound();
-}
-
-bool ofLoadImage(ofTexture& texture, const std::string& path) {
-    ofPixels pixels;
-    if (!ofLoadImage(pixels, path)) return false;
-    texture.loadData(pixels);
-    return texture.isAllocated();
 }

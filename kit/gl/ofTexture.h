@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "ofFrameMemory.h"
+
 class ofPixels;
 
 //! The description of a texture: its GL name, target, formats and sizes.
@@ -39,7 +41,8 @@ public:
     ~ofTexture() = default;
 
     //! New storage of w x h texels on the kit's default target (always a new GL name; this
-    //! copy's old one is released). Contents start cleared to 0.
+    //! copy's old one is released). Contents start cleared to 0. An empty size, a side beyond
+    //! the GL's texture limit or no current context logs one line and leaves it unallocated.
     void allocate(int width, int height, int internalFormat = GL_RGBA8);
     //! The same on an explicit target (GL_TEXTURE_RECTANGLE or GL_TEXTURE_2D).
     void allocate(int width, int height, int internalFormat, GLenum target);
@@ -53,6 +56,9 @@ public:
     void loadData(const ofPixels& pixels);
     //! Reads the texture back into `pixels` as RGBA, top row first.
     bool readToPixels(ofPixels& pixels) const;
+    //! Keeps `share` until the last copy lets go of this GL texture, so that the texels a loader
+    //! counted against the frame memory budget go back with them; dropped when not allocated.
+    void holdMemory(ofFrameMemory::Share share);
     //! Releases this copy's reference; other copies keep the texture.
     void clear();
     bool isAllocated() const;
@@ -95,5 +101,8 @@ public:
 };
 
 //! Loads a PNG (or another format stb_image reads) from `path`, relative to the data folder,
-//! into `texture` on the default target; false and one log line when it cannot be read.
+//! into `texture` on the default target; false and one log line when it cannot be read, or
+//! when the size it declares passes the GL's texture limit or the frame memory budget (checked
+//! before anything is decoded). The texels stay counted against the budget while the texture
+//! lives.
 bool ofLoadImage(ofTexture& texture, const std::string& path);

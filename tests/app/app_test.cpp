@@ -14,6 +14,7 @@
 #include "SenderProcess.h"
 #include "app_harness.h"
 #include "ofxGuiGroup.h"
+#include "qzFedFifo.h"
 #include "qzGLTest.h"
 
 using qzgltest::near;
@@ -123,6 +124,34 @@ TEST_F(AppTest, StartsWithoutAnyFileAndShowsNothingWithoutThePlaceholder) {
         drawMain();
         EXPECT_EQ(windowPixel(kMarks[0].x, kMarks[0].y), (RGBA{0, 0, 0, 255}));
     }
+}
+
+// A FIFO in the placeholder's place, a whole image waiting in it: start-up goes on at once and
+// shows nothing, as without the image, and the FIFO is left unread.
+TEST_F(AppTest, APlaceholderThatIsAFifoIsRefusedUnreadLikeAMissingOne) {
+    const unsigned char red[4 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* to, void* data, int size) {
+            static_cast<std::string*>(to)->append(static_cast<char*>(data), size);
+        },
+        &png, 2, 2, 4, red, 8);
+    std::filesystem::remove(root / testApp::PLACEHOLDER_IMAGE);
+    qztest::FedFifo fifo((root / testApp::PLACEHOLDER_IMAGE).string(), png);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    start();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(count(logged,
+                    "couldn't load \"" + ofToDataPath(testApp::PLACEHOLDER_IMAGE) + "\": not a regular file"),
+              1)
+        << logged;
+    ASSERT_EQ(inputTextures.size(), 1);
+    EXPECT_FALSE(inputTextures.get(0)->getTexture().isAllocated());
+    EXPECT_EQ(app->renderer->getHomos().size(), 1u);
+    EXPECT_EQ(fifo.unread(), png);
 }
 
 // The kit does not clear the main window; every pixel is still drawn each pass, whatever the

@@ -174,8 +174,13 @@ bool ofxBaseGui::saveToFile(const std::string& filename) {
 }
 
 bool ofxBaseGui::loadFromFile(const std::string& filename) {
+    // Read through the XML settings, which take only a regular file within their size and depth.
+    ofxXmlSettings settings;
+    if (!settings.loadFile(filename)) return false;
+    std::string text;
+    settings.copyXmlToString(text);
     pugi::xml_document doc;
-    if (!doc.load_file(ofToDataPath(filename).c_str())) return false;
+    if (!doc.load_buffer(text.data(), text.size())) return false;
     loadFrom(doc);
     return true;
 }

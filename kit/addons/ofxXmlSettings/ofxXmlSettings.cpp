@@ -288,52 +288,6 @@ bool nestedDeeperThan(const pugi::xml_node& document, int limit) {
     return false;
 }
 
-// Reads a settings file for parsing. Only a regular file of at most MAX_FILE_BYTES is read;
-// it is opened without blocking, so a FIFO or a device in its place cannot hang the program.
-bool readSettingsFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        ofLogWarning(kModule) << "couldn't load \"" << path << "\": " << std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    const std::string tooLarge = "larger than " + std::to_string(ofxXmlSettings::MAX_FILE_BYTES) + " bytes";
-    const char* refusal = nullptr;
-    if (::fstat(fd, &st) != 0) {
-        refusal = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        refusal = "not a regular file";
-    } else if (st.st_size > ofxXmlSettings::MAX_FILE_BYTES) {
-        refusal = tooLarge.c_str();
-    }
-    text.clear();
-    if (refusal == nullptr) {
-        text.reserve(static_cast<std::size_t>(st.st_size));
-        char buffer[65536];
-        while (true) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                refusal = std::strerror(errno);
-                break;
-            }
-            if (got == 0) break;
-            text.append(buffer, static_cast<std::size_t>(got));
-            if (text.size() > static_cast<std::size_t>(ofxXmlSettings::MAX_FILE_BYTES)) {
-                refusal = tooLarge.c_str();  // it grew while read
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (refusal != nullptr) {
-        ofLogWarning(kModule) << "couldn't load \"" << path << "\": " << refusal;
-        text.clear();
-        return false;
-    }
-    return true;
-}
-
 bool writeAll(int fd, const std::string& text) {
     const char* data = text.data();
     std::size_t left = text.size();
@@ -423,7 +377,7 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
     const std::string full = ofToDataPath(path);
     doc->levels.clear();
     std::string text;
-    return readSettingsFile(full, text) && accept(text, full);
+    return ofFile::read(full, text, MAX_FILE_BYTES, kModule, false) && accept(text, full);
 }
 
 bool ofxXmlSettings::loadFromBuffer(const std::string& text) {

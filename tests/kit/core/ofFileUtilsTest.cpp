@@ -1,11 +1,13 @@
 // The data folder root and folder creation, in a temporary root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "ofFileUtils.h"
+#include "qzFedFifo.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +80,48 @@ TEST_F(ofFileUtilsTest, FilesAreNotFolders) {
     EXPECT_TRUE(ofFile::removeFile("file.xml"));
     EXPECT_FALSE(ofFile::removeFile("file.xml"));
     EXPECT_FALSE(ofFile::doesFileExist("file.xml"));
+}
+
+TEST_F(ofFileUtilsTest, ReadTakesOnlyARegularFileUpToItsCapAndRefusesTheRestInOneLine) {
+    const std::string full(8, 'x');
+    std::ofstream(root / "at_cap") << full;
+    std::ofstream(root / "past_cap") << full << 'x';
+    fs::create_directory(root / "folder");
+    fs::create_symlink("/dev/zero", root / "device");
+    fs::create_symlink(root / "at_cap", root / "link");
+    qztest::FedFifo fifo((root / "fifo").string(), full);
+
+    const struct {
+        const char* name;
+        bool reads;
+        const char* reason;
+    } cases[] = {
+        {"at_cap", true, ""},
+        {"link", true, ""},
+        {"past_cap", false, "larger than 8 bytes"},
+        {"fifo", false, "not a regular file"},
+        {"device", false, "not a regular file"},
+        {"folder", false, "not a regular file"},
+        {"missing", false, "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string contents = "stale";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ofFile::read(c.name, contents, 8, "reader"), c.reads);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(contents, c.reads ? full : "");
+        if (c.reads) {
+            EXPECT_EQ(logged, "");
+        } else {
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+            EXPECT_NE(logged.find("[warning] reader: couldn't load \"" + (root / c.name).string() +
+                                  "\": " + c.reason),
+                      std::string::npos)
+                << logged;
+        }
+    }
+    EXPECT_EQ(fifo.unread(), full) << "the FIFO's contents are left in it";
 }
 
 }  // namespace

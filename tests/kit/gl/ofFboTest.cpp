@@ -185,6 +185,38 @@ TEST_F(ofFboTest, ContentDrawnAtTheTopIsShownAtTheTop) {
     EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(ofFboTest, DepthAndStencilAreChargedAgainstTheBudgetBesideTheColour) {
+    ofFrameMemory& budget = ofFrameMemory::process();
+    const std::uint64_t before = budget.used();
+    const struct {
+        bool depth, stencil;
+        std::uint64_t texelBytes; // colour, then one depth/stencil buffer of 4 bytes a texel
+    } cases[] = {{false, false, 4}, {true, false, 8}, {false, true, 8}, {true, true, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << ", stencil " << c.stencil);
+        ofFbo::Settings s;
+        s.width = 32;
+        s.height = 16;
+        s.internalformat = GL_RGBA8;
+        s.useDepth = c.depth;
+        s.useStencil = c.stencil;
+        ofFbo fbo;
+        fbo.allocate(s);
+        ASSERT_TRUE(fbo.isAllocated());
+        EXPECT_EQ(budget.used(), before + 32 * 16 * c.texelBytes);
+        // A budget one byte short of that is refused.
+        fbo.destroy();
+        budget.setBudget(before + 32 * 16 * c.texelBytes - 1);
+        testing::internal::CaptureStderr();
+        fbo.allocate(s);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fbo.isAllocated());
+        budget.setBudget(ofFrameMemory::kBudgetBytes);
+    }
+    EXPECT_EQ(budget.used(), before);
+    EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(ofFboTest, WithDepthAndStencilItIsComplete) {
     ofFbo::Settings s;
     s.width = s.height = 16;

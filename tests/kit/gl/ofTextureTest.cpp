@@ -3,7 +3,10 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "ofFbo.h"
 #include "ofFileUtils.h"
@@ -11,6 +14,7 @@
 #include "ofImage.h"
 #include "ofShader.h"
 #include "ofTexture.h"
+#include "qzFedFifo.h"
 #include "qzGLTest.h"
 
 using qzgltest::fboPixel;
@@ -122,6 +126,43 @@ TEST_F(ofTextureTest, BindEnablesTheTargetOnUnitZeroAndUnbindDisablesIt) {
     EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(ofTextureTest, SidesBeyondTheGLTextureLimitAreRefusedInOneLine) {
+    for (const GLenum target : {GLenum(GL_TEXTURE_RECTANGLE), GLenum(GL_TEXTURE_2D)}) {
+        GLint limit = 0;
+        glGetIntegerv(target == GL_TEXTURE_RECTANGLE ? GL_MAX_RECTANGLE_TEXTURE_SIZE : GL_MAX_TEXTURE_SIZE,
+                      &limit);
+        ASSERT_GT(limit, 0);
+        const struct {
+            int width, height;
+            bool allocates;
+        } cases[] = {{limit, 1, true}, {1, limit, true}, {limit + 1, 1, false}, {1, limit + 1, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << target << ": " << c.width << "x" << c.height);
+            ofTexture texture;
+            ofFbo fbo;
+            ofFbo::Settings s;
+            s.width = c.width;
+            s.height = c.height;
+            s.textureTarget = target;
+            testing::internal::CaptureStderr();
+            texture.allocate(c.width, c.height, GL_RGBA8, target);
+            fbo.allocate(s);
+            const std::string logged = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(texture.isAllocated(), c.allocates);
+            EXPECT_EQ(fbo.isAllocated(), c.allocates);
+            if (c.allocates) {
+                EXPECT_EQ(logged, "");
+            } else {
+                EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << "one line each: " << logged;
+                EXPECT_NE(logged.find("passes the GL texture limit of " + std::to_string(limit)),
+                          std::string::npos)
+                    << logged;
+            }
+            EXPECT_NO_GL_ERROR();
+        }
+    }
+}
+
 class ofImageTest : public qzGLTest {
 protected:
     void SetUp() override {
@@ -186,6 +227,129 @@ TEST_F(ofImageTest, AllocatedPixelsReachTheTextureOnUpdate) {
     image.update();
     image.getTexture().setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
     expectQuadrantsDrawn([&] { image.draw(10, 10, 20, 20); });
+    EXPECT_NO_GL_ERROR();
+}
+
+namespace {
+
+// An 18-byte TGA header of an uncompressed grey image, top row first, without its pixels: a
+// decoder reads it as a black image of any size the header declares.
+std::string tgaHeader(int width, int height) {
+    const unsigned char header[18] = {0,
+                                      0,
+                                      3,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      static_cast<unsigned char>(width & 255),
+                                      static_cast<unsigned char>(width >> 8),
+                                      static_cast<unsigned char>(height & 255),
+                                      static_cast<unsigned char>(height >> 8),
+                                      8,
+                                      0x20};
+    return std::string(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST_F(ofImageTest, AnImageIsRefusedBeforeDecodingWhenItsFileOrDeclaredSizeCannotBeHeld) {
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &limit);
+    ASSERT_GT(limit, 0);
+    ASSERT_LT(limit, 46340);
+    ASSERT_TRUE(stbi_write_png((dir / "image" / "q.png").string().c_str(), 2, 2, 4, quadrants, 8));
+    const std::string png = fileText(dir / "image" / "q.png");
+    qztest::FedFifo fifo((dir / "image" / "fifo.png").string(), png);
+    ofFrameMemory& budget = ofFrameMemory::process();
+    const std::uint64_t before = budget.used();
+
+    const struct {
+        const char* name;
+        int width, height;   // declared in a TGA header; 0 for the FIFO
+        std::uint64_t room;  // the budget beside what is in use; 0: the whole budget
+        const char* refusal; // in the one line logged
+    } cases[] = {
+        {"fifo.png", 0, 0, 0, "not a regular file"},
+        {"wide.tga", limit + 1, 1, 0, "passes the GL texture limit of"},
+        {"tall.tga", 1, limit + 1, 0, "passes the GL texture limit of"},
+        {"huge.tga", 46340, 46340, 0, "passes the GL texture limit of"},
+        {"big.tga", 2048, 2048, 1 << 20, "would pass the frame memory budget"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "image/" + std::string(c.name);
+        if (c.width > 0) {
+            std::ofstream(dir / path, std::ios::binary) << tgaHeader(c.width, c.height);
+        }
+        if (c.room > 0) budget.setBudget(before + c.room);
+        ofTexture texture;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ofLoadImage(texture, path));
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(texture.isAllocated());
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        EXPECT_NE(logged.find(c.refusal), std::string::npos) << logged;
+        const std::string named =
+            "\"" + (dir / path).string() + "\"" +
+            (c.width > 0 ? " " + std::to_string(c.width) + "x" + std::to_string(c.height) : "");
+        EXPECT_NE(logged.find(named), std::string::npos) << "names the file and its size: " << logged;
+
+        ofImage image;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(image.load(path));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(image.isAllocated());
+        EXPECT_EQ(budget.used(), before);
+        budget.setBudget(ofFrameMemory::kBudgetBytes);
+    }
+    EXPECT_EQ(fifo.unread(), png) << "the FIFO is not read";
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofImageTest, ALoadedImageIsChargedForItsTexelsAndDecodesWithinTheBudget) {
+    std::vector<unsigned char> rgb(8 * 4 * 3, 200);
+    ASSERT_TRUE(stbi_write_png((dir / "image" / "rgb.png").string().c_str(), 8, 4, 3, rgb.data(), 8 * 3));
+    const std::uint64_t texels = 8 * 4 * 4, pixels = 8 * 4 * 3;
+    ofFrameMemory& budget = ofFrameMemory::process();
+    const std::uint64_t before = budget.used();
+
+    ofTexture texture;
+    ASSERT_TRUE(ofLoadImage(texture, "image/rgb.png"));
+    EXPECT_EQ(budget.used(), before + texels) << "the decoder's memory is given back, the texels kept";
+    ofTexture copy = texture;
+    texture.clear();
+    EXPECT_EQ(budget.used(), before + texels) << "a copy keeps the texture";
+    ASSERT_TRUE(ofLoadImage(copy, "image/rgb.png"));
+    EXPECT_EQ(budget.used(), before + texels) << "a reload gives the old texels back";
+    copy.clear();
+    EXPECT_EQ(budget.used(), before);
+
+    ofImage image;
+    ASSERT_TRUE(image.load("image/rgb.png"));
+    EXPECT_EQ(budget.used(), before + pixels + texels);
+    image.clear();
+    EXPECT_EQ(budget.used(), before);
+
+    // Room for the texels alone does not cover decoding them.
+    budget.setBudget(before + texels);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ofLoadImage(texture, "image/rgb.png"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("frame memory budget"), std::string::npos);
+    EXPECT_EQ(budget.used(), before);
+    budget.setBudget(ofFrameMemory::kBudgetBytes);
     EXPECT_NO_GL_ERROR();
 }
 

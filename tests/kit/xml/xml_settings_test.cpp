@@ -18,6 +18,7 @@
 
 #include "ofFileUtils.h"
 #include "ofxXmlSettings.h"
+#include "qzFedFifo.h"
 #include "qzFileSizeLimit.h"
 #include "qzTempDataRoot.h"
 
@@ -234,6 +235,8 @@ TEST_F(XmlSettings, OnlyRegularFilesOfBoundedSizeAndDepthAreRead) {
     fs::create_symlink(root / "regular.xml", root / "link.xml");
     writeFile("huge.xml", "<V>1</V>");  // well-formed, then zeros past the limit (sparse)
     fs::resize_file(root / "huge.xml", ofxXmlSettings::MAX_FILE_BYTES + 1);
+    writeFile("at_cap.xml", "<V>1</V>"); // the same, exactly at the limit
+    fs::resize_file(root / "at_cap.xml", ofxXmlSettings::MAX_FILE_BYTES);
     writeFile("deep.xml", "<TOP>2</TOP>" + nested(ofxXmlSettings::MAX_DEPTH + 1));
     writeFile("chain.xml", nested(175000));
     writeFile("deepest_kept.xml", "<TOP>2</TOP>" + nested(ofxXmlSettings::MAX_DEPTH));
@@ -242,9 +245,9 @@ TEST_F(XmlSettings, OnlyRegularFilesOfBoundedSizeAndDepthAreRead) {
         const char* name;
         bool loads;
     } cases[] = {
-        {"regular.xml", true}, {"link.xml", true}, {"deepest_kept.xml", true},
-        {"fifo.xml", false},   {"folder.xml", false}, {"zero.xml", false},
-        {"huge.xml", false},   {"deep.xml", false},  {"chain.xml", false},
+        {"regular.xml", true}, {"link.xml", true},    {"deepest_kept.xml", true}, {"at_cap.xml", true},
+        {"fifo.xml", false},   {"folder.xml", false}, {"zero.xml", false},        {"huge.xml", false},
+        {"deep.xml", false},   {"chain.xml", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +270,16 @@ TEST_F(XmlSettings, OnlyRegularFilesOfBoundedSizeAndDepthAreRead) {
         EXPECT_EQ(loaded, c.loads);
         EXPECT_EQ(kept, !c.loads);
     }
+
+    // A FIFO with a whole document waiting in it is refused without taking a byte of it.
+    qztest::FedFifo fed((root / "fed.xml").string(), "<V>1</V>");
+    ofxXmlSettings xml;
+    xml.setValue("KEEP", 7);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(xml.loadFile("fed.xml"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    EXPECT_EQ(xml.getValue("KEEP", 0), 7);
+    EXPECT_EQ(fed.unread(), "<V>1</V>");
 }
 
 TEST_F(XmlSettings, NumbersComeFromTheLeadingNumberOfTheText) {
