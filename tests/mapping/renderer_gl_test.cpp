@@ -180,8 +180,8 @@ TEST_F(RendererGLTest, WindowOperationsActOnTheRenderersWindowWhicheverIsCurrent
         // What a draw listener, a test or a key typed in a window that only shows would see.
         ofScopedWindow scope(other);
         renderer->refresh();
-        const ofVec2f at = window->getWindowPosition();
-        EXPECT_EQ(renderer->getWindowRect(), ofRectangle(at.x, at.y, 200, 160));
+        const ofVec2f place = window->getWindowPosition();
+        EXPECT_EQ(renderer->getWindowRect(), ofRectangle(place.x, place.y, 200, 160));
         renderer->multiwindowFullscreen = true;
         EXPECT_TRUE(window->isMultiDisplayFullscreen());
         EXPECT_FALSE(other->isMultiDisplayFullscreen());
