@@ -107,6 +107,13 @@ protected:
         if (other) other->close();
         qzGLTest::TearDown();
     }
+    // A window that only shows, naming `command` as its command window.
+    static std::shared_ptr<ofAppGLFWWindow> showingWindow(const std::shared_ptr<ofAppBaseWindow>& command) {
+        ofGLFWWindowSettings settings;
+        settings.commandWindow = command;
+        return std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    }
+
     std::shared_ptr<ofAppGLFWWindow> other;
     Recorder recorder;
 };
@@ -236,9 +243,7 @@ TEST_F(ofAppGLFWWindowTest, WindowFunctionsAddressTheCurrentWindow) {
 // A window that only shows and names `window` as its command window: its input is handled with
 // `window` current.
 TEST_F(ofAppGLFWWindowTest, InputOfAWindowWithACommandWindowRunsWithThatWindowCurrent) {
-    ofGLFWWindowSettings settings;
-    settings.commandWindow = window;
-    auto shows = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    auto shows = showingWindow(window);
     ASSERT_TRUE(shows);
     CurrentSeen seen;
     seen.listen(*shows);
@@ -260,9 +265,7 @@ TEST_F(ofAppGLFWWindowTest, InputOfAWindowWithACommandWindowRunsWithThatWindowCu
 }
 
 TEST_F(ofAppGLFWWindowTest, EnterLeaveAndEscOfAWindowThatOnlyShowsGoToItsCommandWindow) {
-    ofGLFWWindowSettings settings;
-    settings.commandWindow = window;
-    auto shows = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    auto shows = showingWindow(window);
     ASSERT_TRUE(shows);
     CurrentSeen seen;
     seen.listen(*shows);
@@ -282,9 +285,7 @@ TEST_F(ofAppGLFWWindowTest, EnterLeaveAndEscOfAWindowThatOnlyShowsGoToItsCommand
 TEST_F(ofAppGLFWWindowTest, OnceItsCommandWindowHasClosedAWindowsInputRunsWithItselfCurrent) {
     auto command = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(ofGLFWWindowSettings()));
     ASSERT_TRUE(command);
-    ofGLFWWindowSettings settings;
-    settings.commandWindow = command;
-    auto shows = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    auto shows = showingWindow(command);
     ASSERT_TRUE(shows);
     command->close();
     CurrentSeen seen;
