@@ -158,6 +158,8 @@ TEST(ProgramExit, NoWindowEndsWithAFailureStatusAndSaysSo) {
 TEST(ProgramExit, ALoopClosedByTheWindowManagerEndsWithStatusZero) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') GTEST_SKIP() << "no display";
+    // Other tests' windows come and go between listing them and asking about them.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* display = XOpenDisplay(name);
     ASSERT_NE(display, nullptr);
     Program program(name);
