@@ -5,11 +5,12 @@
 //
 // The output window only shows. It names the main window as its command window, so the kit
 // handles whatever is typed or clicked in it with the main window and its context current:
-// the renderer's keys move and resize the main window and make the quads' buffers in the main
-// context, wherever they were typed. The renderer's own output buffer is made in the context
-// that draws it (attached under that window's scope), and the kit releases a closing window's
-// buffers while its context is still current, before its exit event: leaving Monitor Mode from
-// there never reaches back into the closing window.
+// the quads' buffers are made in the main context, wherever the keys were typed, and the
+// renderer's window keys act on the main window, the one it was given at set-up. The
+// renderer's own output buffer is made in the context that draws it (placeViews attaches it
+// under that window's scope), and the kit releases a closing window's buffers while its context
+// is still current, before its exit event: leaving Monitor Mode from there never reaches back
+// into the closing window.
 #include "testApp.h"
 
 #include <algorithm>
