@@ -37,12 +37,7 @@ constexpr HotKeyEntry kHotKeys[] = {
 
 constexpr int kColorKeyCount = 5;
 
-} // namespace
-
-// --- construction ---
-
-namespace {
-
+// Position and size of a window; all zero without one.
 ofRectangle rectOf(const std::shared_ptr<ofAppBaseWindow>& window) {
     if (!window) return ofRectangle(0, 0, 0, 0);
     const ofVec2f position = window->getWindowPosition();
@@ -52,7 +47,9 @@ ofRectangle rectOf(const std::shared_ptr<ofAppBaseWindow>& window) {
 
 } // namespace
 
-qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& window)
+// --- construction ---
+
+qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& commanded)
     : parameters("Seamless Settings"),
       monitorMode(false),
       lockHotkey(false),
@@ -73,8 +70,8 @@ qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofA
       border(Border(qzHomoOverlap::ALL_BORDER)),
       globalApplying(true),
       colorKeys(kColorKeyCount),
-      window(window),
-      windowRect(rectOf(window)) {
+      window(commanded),
+      windowRect(rectOf(commanded)) {
     sliderValues = qzSeamlessUnit::defaultColorKeys();
     roiOverlayGroup.setName("ROI & Overlay");
     colorKeyGroup.setName("Color Key");
@@ -89,7 +86,7 @@ qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofA
     for (long long i = 0; i < count; ++i) addHomo();
     resetSetting();  // no parameter listener yet: its sync only sets values
 
-    if (window) window->setVerticalSync(vSync);
+    if (commanded) commanded->setVerticalSync(vSync);
     ofSetFrameRate(targetFPS);
     ofAddListener(resized, this, &qzHomoRendererUI::onResized, kOrder);
     add.setSerializable(false);

@@ -43,9 +43,9 @@ public:
     static constexpr const char* SETTINGS_PATH = "settings/homo_setting.xml";
     //! Builds the tree, creates rows x cols quads (none for a product below 1, at most
     //! qzMappingLimits::MAX_HOMOS), lays them out, applies "V Sync." and "Target FPS" and
-    //! attaches every listener. `window` is the window it commands, its rectangle the first
-    //! window rectangle; without one the window operations do nothing.
-    qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& window = nullptr);
+    //! attaches every listener. `commanded` is the window it commands for good, its rectangle
+    //! the first window rectangle; without one the window operations do nothing.
+    qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& commanded = nullptr);
     //! Deletes every quad and removes every listener from the parameters and its own events.
     ~qzHomoRendererUI() override;
 
