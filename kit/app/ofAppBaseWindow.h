@@ -29,6 +29,9 @@ public:
     //! Enters or leaves full-screen (see the window's multi-display setting).
     virtual void setFullscreen(bool fullscreen) = 0;
     virtual bool isFullscreen() = 0;
+    //! Whether the next setFullscreen(true) spans every monitor instead of the one under the
+    //! window.
+    virtual void setMultiDisplayFullscreen(bool multi) = 0;
     virtual void showCursor() = 0;
     virtual void hideCursor() = 0;
     //! Swap interval 1 (on) or 0 for this window.

@@ -50,8 +50,7 @@ public:
     //! window back where and as large as it was.
     void setFullscreen(bool fullscreen) override;
     bool isFullscreen() override { return fullscreen; }
-    //! Whether the next setFullscreen(true) spans every monitor.
-    void setMultiDisplayFullscreen(bool multi) { multiDisplayFullscreen = multi; }
+    void setMultiDisplayFullscreen(bool multi) override { multiDisplayFullscreen = multi; }
     bool isMultiDisplayFullscreen() const { return multiDisplayFullscreen; }
     void showCursor() override;
     void hideCursor() override;

@@ -29,6 +29,7 @@ testApp::~testApp() {
     }
     if (renderer && renderer->getParent() != nullptr) renderer->getParent()->removeChild(renderer.get());
     if (panelUI && panelUI->getParent() != nullptr) panelUI->getParent()->removeChild(panelUI.get());
+    if (mainWindow) ofSetEscapeQuitsApp(escapeQuitsBefore);
 }
 
 ofGLFWWindowSettings testApp::mainWindowSettings() {
@@ -43,13 +44,16 @@ ofGLFWWindowSettings testApp::mainWindowSettings() {
 void testApp::setup() {
     mainWindow = ofGetMainLoop()->getCurrentWindow();
     ofSetBackgroundAuto(false);  // draw clears only what the renderer does not cover
+    // Esc is the application's key: a locked show must not end on it.
+    escapeQuitsBefore = ofGetEscapeQuitsApp();
+    ofSetEscapeQuitsApp(false);
     ofxBaseGui::setDefaultWidth(250);
 
     ofTexture placeholder;
     ofLoadImage(placeholder, PLACEHOLDER_IMAGE); // a missing image leaves it empty; the kit logs it
     inputTextures.add(placeholder);
 
-    renderer = std::make_shared<qzHomoRendererUI>(1, 1);
+    renderer = std::make_shared<qzHomoRendererUI>(1, 1, mainWindow);
     renderer->setTextures(inputTextures);
 
     panel = std::make_shared<ofxQZPanel>();
@@ -60,10 +64,8 @@ void testApp::setup() {
     panelUI->setPanel(panel);
     panelUI->setVisible(false);
 
-    qzFrame* frame = qzFrame::get(mainWindow);
-    ofAddListener(frame->resized, this, &testApp::onContainerResized, kOrder);
-    frame->addChild(renderer.get());
-    frame->addChild(panelUI.get());
+    ofAddListener(qzFrame::get(mainWindow)->resized, this, &testApp::onContainerResized, kOrder);
+    placeViews();
 
     renderer->loadSetting(qzHomoRendererUI::SETTINGS_PATH);
     loadSpoutSettings();
@@ -131,6 +133,14 @@ void testApp::keyPressed(int key) {
         break;
     case OF_KEY_F1:
         panelUI->setVisible(!panelUI->isVisible());
+        break;
+    case OF_KEY_ESC:
+        // The window manager's close still ends a locked show; only the key is held back.
+        if (renderer->lockHotkey) {
+            std::printf("Esc closes nothing while the keys are locked (Lock Hotkey)\n");
+        } else {
+            mainWindow->setWindowShouldClose();
+        }
         break;
     default:
         break;

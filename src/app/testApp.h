@@ -4,7 +4,8 @@
 // pass of the kit's loop receives the sender's frame, keeps the renderer's input current, runs
 // the renderer's frame step and draws the main window's container tree. Keys reach the renderer
 // first, then the application's own: space (sender list), L (read the sender name), M (Monitor
-// Mode), S (write the sender name), F1 (show or hide the panel).
+// Mode), S (write the sender name), F1 (show or hide the panel), Esc (close the main window,
+// which ends the program; while "Lock Hotkey" is on it closes nothing and says so).
 //
 // Monitor Mode (testAppMonitor.cpp): while the renderer's "Monitor Mode" is on, a borderless
 // output window covers every monitor but the primary one and holds the renderer; the main
@@ -42,16 +43,17 @@ public:
     static constexpr const char* WINDOW_TITLE = "qzmapper";
 
     //! The main window the entry function creates: 1280 x 960, windowed, titled; the rest the
-    //! kit's defaults (among them Esc closing the window, which ends the program).
+    //! kit's defaults.
     static ofGLFWWindowSettings mainWindowSettings();
 
     testApp() = default;
-    //! Detaches the renderer and the panel host from the frames holding them and removes the
-    //! listeners it left on the windows and the frame, so nothing points back at a dead app.
+    //! Detaches the renderer and the panel host from the frames holding them, removes the
+    //! listeners it left on the windows and the frame, so nothing points back at a dead app,
+    //! and gives Esc back to the kit.
     ~testApp() override;
 
     //! Once, before the first update: builds and wires the objects, reads both settings files,
-    //! measures the monitors.
+    //! measures the monitors, takes Esc over from the kit.
     void setup() override;
     //! Per pass: receive, swap in a new texture, renderer frame step, Monitor Mode window.
     void update() override;
@@ -112,9 +114,16 @@ public:
 private:
     //! Reads the monitors once, at set-up.
     void measureMonitors();
-    //! Opens the output window and moves the renderer into it; refuses Monitor Mode (switches
-    //! the parameter off) when there is no monitor besides the primary or no window can be made.
+    //! Opens the output window and moves the renderer into it; refuses Monitor Mode when there
+    //! is no monitor besides the primary or no window can be made.
     void openOutputWindow();
+    //! Switches "Monitor Mode" off through its setter and prints one line saying why.
+    void refuseMonitorMode(const char* why);
+    //! Puts the renderer and the panel host where the mode wants them: without the output window
+    //! the renderer, then the panel host, in the main window; with it the panel host alone and
+    //! shown in the main window and the renderer in the output window. Each window's frame is
+    //! filled with that window current, so the renderer's buffer is made in its context.
+    void placeViews();
     //! Closes it and puts the renderer and the panel host back into the main window.
     void closeOutputWindow();
     //! Lets go of the output window: its listeners, its frame (deleted), the forwarders; asks it
@@ -126,4 +135,6 @@ private:
     void listenForwarders(bool on);
     //! Adds or removes the output window's key, draw and exit listeners.
     void listenOutputWindow(const std::shared_ptr<ofAppBaseWindow>& window, bool on);
+
+    bool escapeQuitsBefore = true;  //!< the kit's Esc setting before setup, given back at the end
 };

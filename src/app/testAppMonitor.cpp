@@ -5,11 +5,12 @@
 //
 // The output window only shows. It names the main window as its command window, so the kit
 // handles whatever is typed or clicked in it with the main window and its context current:
-// the renderer's keys move and resize the main window and make the quads' buffers in the main
-// context, wherever they were typed. The renderer's own output buffer is made in the context
-// that draws it (attached under that window's scope), and the kit releases a closing window's
-// buffers while its context is still current, before its exit event: leaving Monitor Mode from
-// there never reaches back into the closing window.
+// the quads' buffers are made in the main context, wherever the keys were typed, and the
+// renderer's window keys act on the main window, the one it was given at set-up. The
+// renderer's own output buffer is made in the context that draws it (placeViews attaches it
+// under that window's scope), and the kit releases a closing window's buffers while its context
+// is still current, before its exit event: leaving Monitor Mode from there never reaches back
+// into the closing window.
 #include "testApp.h"
 
 #include <algorithm>
@@ -101,12 +102,39 @@ void testApp::onOutputWindowDraw(ofEventArgs&) {
     qzFrame::get(outputWindow)->drawTree();
 }
 
+void testApp::refuseMonitorMode(const char* why) {
+    std::printf("%s\n", why);
+    renderer->monitorMode.set(false);
+}
+
+void testApp::placeViews() {
+    qzFrame* mainFrame = qzFrame::get(mainWindow);
+    if (outputWindow) {
+        {
+            ofScopedWindow scope(mainWindow);
+            mainFrame->removeAll();
+            mainFrame->addChild(panelUI.get());
+            panelUI->setVisible(true);
+        }
+        // Attaching resizes the renderer, which makes its output buffer: in the output window's
+        // context, which draws it (the kit deletes the old one in the main window's).
+        ofScopedWindow scope(outputWindow);
+        qzFrame* outputFrame = qzFrame::get(outputWindow);
+        outputFrame->removeAll();
+        outputFrame->addChild(renderer.get());
+    } else {
+        ofScopedWindow scope(mainWindow);
+        mainFrame->removeAll();
+        mainFrame->addChild(renderer.get());
+        mainFrame->addChild(panelUI.get());
+    }
+}
+
 void testApp::openOutputWindow() {
     // A single display has no place for the output window; a window GLFW cannot make neither.
     // Either way Monitor Mode is refused and the main window keeps the renderer.
     if (outputBounds.width < 1 || outputBounds.height < 1) {
-        std::printf("Monitor Mode needs a monitor besides the primary one\n");
-        renderer->monitorMode = false;
+        refuseMonitorMode("Monitor Mode needs a monitor besides the primary one");
         return;
     }
     ofGLFWWindowSettings settings;
@@ -125,27 +153,16 @@ void testApp::openOutputWindow() {
     settings.commandWindow = mainWindow; // what arrives in the output window is handled there
     std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(settings);
     if (!window) {
-        std::printf("Monitor Mode: the output window could not be opened\n");
-        renderer->monitorMode = false;
+        refuseMonitorMode("Monitor Mode: the output window could not be opened");
         return;
     }
-
-    qzFrame* mainFrame = qzFrame::get(mainWindow);
-    mainFrame->removeAll();
-    mainFrame->addChild(panelUI.get());
-    panelUI->setVisible(true);
-
     outputWindow = window;
-    listenOutputWindow(outputWindow, true);
     {
-        // Attaching resizes the renderer, which makes its output buffer: in the output window's
-        // context, which draws it (the kit deletes the old one in the main window's).
         ofScopedWindow scope(outputWindow);
         ofSetBackgroundAuto(false);  // its draw clears only what the renderer does not cover
-        qzFrame* outputFrame = qzFrame::get(outputWindow);
-        outputFrame->removeAll();
-        outputFrame->addChild(renderer.get());
     }
+    listenOutputWindow(outputWindow, true);
+    placeViews();
     listenForwarders(true);
 }
 
@@ -168,11 +185,7 @@ void testApp::closeOutputWindow() {
     dropOutputWindow();
     // Attaching resizes the renderer, which makes its output buffer anew in the main window's
     // context; the output window's one is released in its own.
-    ofScopedWindow scope(mainWindow);
-    qzFrame* mainFrame = qzFrame::get(mainWindow);
-    mainFrame->removeAll();
-    mainFrame->addChild(renderer.get());
-    mainFrame->addChild(panelUI.get());
+    placeViews();
 }
 
 void testApp::drawPreview() {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "ofAppBaseWindow.h"
 #include "ofAppRunner.h"
 #include "ofFileUtils.h"
 #include "ofLog.h"
@@ -89,10 +90,10 @@ float readFloat(const ofxXmlSettings& xml, const std::string& tag, float default
 float clampSource(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // A window size from the file: one that is no positive number keeps `current`, the rest is
-// at most what X and the frame buffers take.
+// at most what the kit gives a window (X and the frame buffers take that).
 float windowSize(float fromFile, float current) {
     if (!(fromFile >= 1.0f)) return current;
-    return std::min(fromFile, static_cast<float>(Limits::MAX_WINDOW_SIZE));
+    return std::min(fromFile, static_cast<float>(ofAppBaseWindow::MAX_WINDOW_SIZE));
 }
 
 float windowPosition(float fromFile) {
@@ -196,7 +197,7 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
     readFlag("FULL_SCREEN", fullscreen);
     readFlag("HIDE_CURSOR_ON_FULL_SCREEN", hideCursor);
     readFlag("V_SYNC", vSync);
-    ofSetVerticalSync(vSync);
+    if (auto w = commandedWindow()) w->setVerticalSync(vSync);
     readFlag("FLIP_Y", flipY);
     targetFPS = settings.getValue("TARGET_FPS", targetFPS.get());
     ofSetFrameRate(targetFPS);

@@ -26,13 +26,15 @@ long long qzHomoRendererUI::countPoints() const {
 
 void qzHomoRendererUI::refresh() {
     currentFPS = frameRateReadout(ofGetFrameRate());
+    const std::shared_ptr<ofAppBaseWindow> w = commandedWindow();
     // A minimised window reports size 0: keep the last real rectangle.
-    if (!fullscreen && ofGetWidth() > 0 && ofGetHeight() > 0) {
-        windowRect.set(static_cast<float>(ofGetWindowPositionX()), static_cast<float>(ofGetWindowPositionY()),
-                       static_cast<float>(ofGetWidth()), static_cast<float>(ofGetHeight()));
+    const int width = w ? w->getWidth() : 0, height = w ? w->getHeight() : 0;
+    if (!fullscreen && width > 0 && height > 0) {
+        const ofVec2f position = w->getWindowPosition();
+        windowRect.set(position.x, position.y, static_cast<float>(width), static_cast<float>(height));
     }
     if (fullscreenDirty) {
-        ofSetFullscreen(fullscreen);
+        if (w) w->setFullscreen(fullscreen);
         applyCursor();
         fullscreenDirty = false;
     }

@@ -27,10 +27,12 @@ float qzHomoRendererUI::getArrowStep() {
 }
 
 void qzHomoRendererUI::restoreWindowRect() {
-    ofSetWindowPosition(windowInt(windowRect.x), windowInt(windowRect.y));
+    const std::shared_ptr<ofAppBaseWindow> w = commandedWindow();
+    if (!w) return;
+    w->setWindowPosition(windowInt(windowRect.x), windowInt(windowRect.y));
     const int width = windowInt(windowRect.width);
     const int height = windowInt(windowRect.height);
-    if (width > 0 && height > 0) ofSetWindowShape(width, height);
+    if (width > 0 && height > 0) w->setWindowShape(width, height);
 }
 
 void qzHomoRendererUI::splitCurrentHomo(bool horizontal) {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "ofAppGLFWWindow.h"
 #include "ofAppRunner.h"
 #include "ofLog.h"
 #include "qzColourBuffer.h"
@@ -38,11 +37,19 @@ constexpr HotKeyEntry kHotKeys[] = {
 
 constexpr int kColorKeyCount = 5;
 
+// Position and size of a window; all zero without one.
+ofRectangle rectOf(const std::shared_ptr<ofAppBaseWindow>& window) {
+    if (!window) return ofRectangle(0, 0, 0, 0);
+    const ofVec2f position = window->getWindowPosition();
+    return ofRectangle(position.x, position.y, static_cast<float>(window->getWidth()),
+                       static_cast<float>(window->getHeight()));
+}
+
 } // namespace
 
 // --- construction ---
 
-qzHomoRendererUI::qzHomoRendererUI(int rows, int cols)
+qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& commanded)
     : parameters("Seamless Settings"),
       monitorMode(false),
       lockHotkey(false),
@@ -63,8 +70,8 @@ qzHomoRendererUI::qzHomoRendererUI(int rows, int cols)
       border(Border(qzHomoOverlap::ALL_BORDER)),
       globalApplying(true),
       colorKeys(kColorKeyCount),
-      windowRect(static_cast<float>(ofGetWindowPositionX()), static_cast<float>(ofGetWindowPositionY()),
-                 static_cast<float>(ofGetWidth()), static_cast<float>(ofGetHeight())) {
+      window(commanded),
+      windowRect(rectOf(commanded)) {
     sliderValues = qzSeamlessUnit::defaultColorKeys();
     roiOverlayGroup.setName("ROI & Overlay");
     colorKeyGroup.setName("Color Key");
@@ -79,7 +86,7 @@ qzHomoRendererUI::qzHomoRendererUI(int rows, int cols)
     for (long long i = 0; i < count; ++i) addHomo();
     resetSetting();  // no parameter listener yet: its sync only sets values
 
-    ofSetVerticalSync(vSync);
+    if (commanded) commanded->setVerticalSync(vSync);
     ofSetFrameRate(targetFPS);
     ofAddListener(resized, this, &qzHomoRendererUI::onResized, kOrder);
     add.setSerializable(false);
@@ -165,8 +172,7 @@ void qzHomoRendererUI::listenToParameters(bool attach) {
 // --- parameter listeners ---
 
 void qzHomoRendererUI::onMultiwindowFullscreen(bool& value) {
-    const std::shared_ptr<ofAppBaseWindow> window = ofGetMainLoop()->getCurrentWindow();
-    if (auto* glfw = dynamic_cast<ofAppGLFWWindow*>(window.get())) glfw->setMultiDisplayFullscreen(value);
+    if (auto w = commandedWindow()) w->setMultiDisplayFullscreen(value);
 }
 
 void qzHomoRendererUI::onFullscreen(bool&) { fullscreenDirty = true; }
@@ -174,14 +180,18 @@ void qzHomoRendererUI::onFullscreen(bool&) { fullscreenDirty = true; }
 void qzHomoRendererUI::onHideCursor(bool&) { applyCursor(); }
 
 void qzHomoRendererUI::applyCursor() {
+    auto w = commandedWindow();
+    if (!w) return;
     if (fullscreen && hideCursor) {
-        ofHideCursor();
+        w->hideCursor();
     } else {
-        ofShowCursor();
+        w->showCursor();
     }
 }
 
-void qzHomoRendererUI::onVSync(bool& value) { ofSetVerticalSync(value); }
+void qzHomoRendererUI::onVSync(bool& value) {
+    if (auto w = commandedWindow()) w->setVerticalSync(value);
+}
 
 void qzHomoRendererUI::onFlipY(bool& value) {
     for (qzHomoUI* homo : homos) homo->getSeamlessUnit().yFlip = value;

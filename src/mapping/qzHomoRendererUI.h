@@ -5,6 +5,10 @@
 // the quads into its own output frame buffer, lays them out, hands them their textures, reads
 // the mapping hot keys, and loads and saves the mapping file.
 //
+// Full-screen, the window's place and size, the cursor and V Sync. act on the one window it is
+// given at construction, whichever window is current when they run (a key typed in another
+// window, a draw listener, a test).
+//
 // Parameter listeners rely on the kit's semantics: a set raises the change event every time,
 // also for an unchanged value, and a set inside that parameter's own event only stores. So a
 // listener can switch its own toggle ("Add", "Remove") off, and setting a parameter from code
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ofAppBaseWindow.h"
 #include "ofEvent.h"
 #include "ofFbo.h"
 #include "ofParameter.h"
@@ -38,8 +43,9 @@ public:
     static constexpr const char* SETTINGS_PATH = "settings/homo_setting.xml";
     //! Builds the tree, creates rows x cols quads (none for a product below 1, at most
     //! qzMappingLimits::MAX_HOMOS), lays them out, applies "V Sync." and "Target FPS" and
-    //! attaches every listener.
-    qzHomoRendererUI(int rows, int cols);
+    //! attaches every listener. `commanded` is the window it commands for good, its rectangle
+    //! the first window rectangle; without one the window operations do nothing.
+    qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& commanded = nullptr);
     //! Deletes every quad and removes every listener from the parameters and its own events.
     ~qzHomoRendererUI() override;
 
@@ -220,6 +226,8 @@ private:
     void deleteHomo(qzHomoUI* homo);
     // Moves the window to windowRect; a size of 0 or less is not applied.
     void restoreWindowRect();
+    // The window it commands; empty without one or once it is gone.
+    std::shared_ptr<ofAppBaseWindow> commandedWindow() const { return window.lock(); }
     // The renderer's listeners on one quad.
     void listenToHomo(qzHomoUI* homo, bool attach);
 
@@ -239,6 +247,7 @@ private:
     DrawnFrame shownFrame;               // what the last render showed
     bool textureWanted = false;          // getTexture was called since the last render
     bool drawnInPlace = false;           // the last render drew the quads in place, not into fbo
-    ofRectangle windowRect;              // main window position and size while windowed
+    std::weak_ptr<ofAppBaseWindow> window; // the window it commands; not kept alive
+    ofRectangle windowRect;              // that window's position and size while windowed
     bool applyToHomos = true;            // off while a load's sync only shows the values
 };

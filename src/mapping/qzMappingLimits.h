@@ -8,9 +8,7 @@
 // Chosen for this kind of machine (software GL, as few as 2 cores): every control point is also a handle
 // container of about 2.2 KB; with every handle shown, routing one pointer move over the whole
 // mapping has to stay within 50 us, and saving or loading the whole mapping within 200 ms.
-// Pure numbers: no GL.
-#include "ofAppBaseWindow.h"
-
+// Pure numbers: no GL, no window.
 struct qzMappingLimits {
     //! Quads in one mapping ("Add", the renderer's start-up count, the file's HOMO elements).
     static constexpr int MAX_HOMOS = 256;
@@ -24,9 +22,8 @@ struct qzMappingLimits {
     static constexpr long long MAX_MESH_VERTICES = 1LL << 22;
     //! Colour keys per border list: the edge-blend shader's key arrays.
     static constexpr int MAX_COLOR_KEYS = 20;
-    //! Window sizes and positions the mapping file may ask for: what X and the GL frame buffers
-    //! take (sizes 1..MAX_WINDOW_SIZE, the kit's own bound, positions within +-MAX_WINDOW_POSITION).
-    static constexpr int MAX_WINDOW_SIZE = ofAppBaseWindow::MAX_WINDOW_SIZE;
+    //! Window positions the mapping file may ask for, within +-MAX_WINDOW_POSITION (inside
+    //! what X takes). Sizes are bounded by the kit's own ofAppBaseWindow::MAX_WINDOW_SIZE.
     static constexpr int MAX_WINDOW_POSITION = 16384;
 
     static_assert(MAX_HOMOS * 4LL <= MAX_POINTS, "every quad of a fresh layout must fit");

@@ -376,6 +376,36 @@ TEST_F(AppTest, TheApplicationsKeysAreNotLockedWithTheRenderers) {
         << "the locked renderer only saves";
 }
 
+TEST_F(AppTest, EscWhileLockedClosesNothingButTheWindowManagersCloseStillEnds) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string locked = "Esc closes nothing while the keys are locked (Lock Hotkey)\n";
+    app->renderer->lockHotkey = true;
+    testing::internal::CaptureStdout();
+    key(GLFW_KEY_ESCAPE);
+    pass(2);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(out, locked), 1) << out;
+    EXPECT_FALSE(window->isClosed());
+    EXPECT_TRUE(std::filesystem::exists(root / qzHomoRendererUI::SETTINGS_PATH)) << "the locked key still saves";
+
+    window->injectClose();  // the window manager's close
+    pass();
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_EQ(ofRunMainLoop(), 0);
+    stop();
+
+    start();  // unlocked, Esc ends the program as before
+    ASSERT_FALSE(HasFatalFailure());
+    app->renderer->lockHotkey = false;
+    testing::internal::CaptureStdout();
+    key(GLFW_KEY_ESCAPE);
+    pass();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(out, locked), 0) << out;
+    EXPECT_TRUE(window->isClosed());
+}
+
 TEST_F(AppTest, MonitorModeIsRefusedOnASingleDisplay) {
     start();
     ASSERT_FALSE(HasFatalFailure());

@@ -52,7 +52,7 @@ protected:
         qzGLTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         frame = qzFrame::get(window);
-        renderer = std::make_unique<qzHomoRendererUI>(1, 1);
+        renderer = std::make_unique<qzHomoRendererUI>(1, 1, window);
         frame->addChild(renderer.get());
         renderer->resetSetting();  // handles on their points now that the quads have a size
         forwarder.renderer = renderer.get();
@@ -167,6 +167,44 @@ TEST_F(RendererGLTest, FrameStepAppliesFullscreenAndTheCursorRuleOnce) {
     renderer->refresh();
     EXPECT_FALSE(window->isFullscreen());
     EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL);
+}
+
+TEST_F(RendererGLTest, WindowOperationsActOnTheRenderersWindowWhicheverIsCurrent) {
+    ofGLFWWindowSettings settings;
+    settings.width = 90;
+    settings.height = 70;
+    auto other = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    ASSERT_TRUE(other);
+    other->setWindowPosition(300, 200);
+    {
+        // What a draw listener, a test or a key typed in a window that only shows would see.
+        ofScopedWindow scope(other);
+        renderer->refresh();
+        const ofVec2f place = window->getWindowPosition();
+        EXPECT_EQ(renderer->getWindowRect(), ofRectangle(place.x, place.y, 200, 160));
+        renderer->multiwindowFullscreen = true;
+        EXPECT_TRUE(window->isMultiDisplayFullscreen());
+        EXPECT_FALSE(other->isMultiDisplayFullscreen());
+        renderer->multiwindowFullscreen = false;
+        renderer->hideCursor = true;
+        renderer->fullscreen = true;
+        renderer->refresh();
+        EXPECT_TRUE(window->isFullscreen());
+        EXPECT_EQ(cursorMode(), GLFW_CURSOR_HIDDEN);
+        EXPECT_FALSE(other->isFullscreen());
+        EXPECT_EQ(glfwGetInputMode(other->getGLFWWindow(), GLFW_CURSOR), GLFW_CURSOR_NORMAL);
+        renderer->fullscreen = false;
+        renderer->refresh();
+        EXPECT_FALSE(window->isFullscreen());
+        data.write("w.xml", "<X>30</X><Y>40</Y><W>180</W><H>150</H>");
+        renderer->loadSetting("w.xml");
+        renderer->fullscreen = false;  // the file's default, not applied in this test
+    }
+    EXPECT_EQ(window->getWindowPosition(), ofVec2f(30, 40));
+    EXPECT_EQ(window->getWindowSize(), ofVec2f(180, 150));
+    EXPECT_EQ(other->getWindowPosition(), ofVec2f(300, 200));
+    EXPECT_EQ(other->getWindowSize(), ofVec2f(90, 70));
+    other->close();
 }
 
 TEST_F(RendererGLTest, PressingAQuadMakesItCurrentAndRaisesTexPressed) {

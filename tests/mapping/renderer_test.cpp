@@ -462,9 +462,8 @@ struct FakeWindow : qztest::StubWindow {
 TEST(RendererWindowRect, AMinimisedWindowAndEmptySizesAreNeverTaken) {
     TempDataRoot data;
     auto fake = std::make_shared<FakeWindow>();
-    ofGetMainLoop()->setCurrentWindow(fake);
     {
-        qzHomoRendererUI renderer(1, 1);
+        qzHomoRendererUI renderer(1, 1, fake);
         EXPECT_EQ(renderer.getWindowRect(), ofRectangle(10, 20, 800, 600));
         fake->size.set(0, 0);  // minimised
         fake->position.set(-32000, -32000);
@@ -483,5 +482,4 @@ TEST(RendererWindowRect, AMinimisedWindowAndEmptySizesAreNeverTaken) {
         renderer.refresh();
         EXPECT_EQ(fake->calls.back(), "windowed");
     }
-    ofGetMainLoop()->setCurrentWindow(nullptr);
 }

@@ -19,6 +19,7 @@ public:
     void setWindowTitle(const std::string&) override {}
     void setFullscreen(bool) override {}
     bool isFullscreen() override { return false; }
+    void setMultiDisplayFullscreen(bool) override {}
     void showCursor() override {}
     void hideCursor() override {}
     void setVerticalSync(bool) override {}

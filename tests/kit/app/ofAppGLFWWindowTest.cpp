@@ -60,6 +60,27 @@ struct Recorder {
     }
 };
 
+// Writes down, for each input and resize event of a window, which window and GL context were
+// current while it ran.
+struct CurrentSeen {
+    std::vector<ofAppBaseWindow*> windows;
+    std::vector<const void*> contexts;
+    void on() {
+        windows.push_back(ofGetMainLoop()->getCurrentWindow().get());
+        contexts.push_back(ofGetCurrentGLContext());
+    }
+    void onKey(ofKeyEventArgs&) { on(); }
+    void onMouse(ofMouseEventArgs&) { on(); }
+    void onResize(ofResizeEventArgs&) { on(); }
+    void listen(ofAppBaseWindow& w) {
+        ofCoreEvents& e = w.events();
+        ofAddListener(e.keyPressed, this, &CurrentSeen::onKey);
+        for (auto* ev : {&e.mousePressed, &e.mouseMoved, &e.mouseScrolled, &e.mouseEntered, &e.mouseExited})
+            ofAddListener(*ev, this, &CurrentSeen::onMouse);
+        ofAddListener(e.windowResized, this, &CurrentSeen::onResize);
+    }
+};
+
 struct KeyCase {
     int glfwKey;
     int mods;
@@ -86,6 +107,13 @@ protected:
         if (other) other->close();
         qzGLTest::TearDown();
     }
+    // A window that only shows, naming `command` as its command window.
+    static std::shared_ptr<ofAppGLFWWindow> showingWindow(const std::shared_ptr<ofAppBaseWindow>& command) {
+        ofGLFWWindowSettings settings;
+        settings.commandWindow = command;
+        return std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    }
+
     std::shared_ptr<ofAppGLFWWindow> other;
     Recorder recorder;
 };
@@ -215,27 +243,10 @@ TEST_F(ofAppGLFWWindowTest, WindowFunctionsAddressTheCurrentWindow) {
 // A window that only shows and names `window` as its command window: its input is handled with
 // `window` current.
 TEST_F(ofAppGLFWWindowTest, InputOfAWindowWithACommandWindowRunsWithThatWindowCurrent) {
-    ofGLFWWindowSettings settings;
-    settings.commandWindow = window;
-    auto shows = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(settings));
+    auto shows = showingWindow(window);
     ASSERT_TRUE(shows);
-    struct Seen {
-        std::vector<ofAppBaseWindow*> windows;
-        std::vector<const void*> contexts;
-        void on() {
-            windows.push_back(ofGetMainLoop()->getCurrentWindow().get());
-            contexts.push_back(ofGetCurrentGLContext());
-        }
-        void onKey(ofKeyEventArgs&) { on(); }
-        void onMouse(ofMouseEventArgs&) { on(); }
-        void onResize(ofResizeEventArgs&) { on(); }
-    } seen;
-    ofCoreEvents& e = shows->events();
-    ofAddListener(e.keyPressed, &seen, &Seen::onKey);
-    ofAddListener(e.mousePressed, &seen, &Seen::onMouse);
-    ofAddListener(e.mouseMoved, &seen, &Seen::onMouse);
-    ofAddListener(e.mouseScrolled, &seen, &Seen::onMouse);
-    ofAddListener(e.windowResized, &seen, &Seen::onResize);
+    CurrentSeen seen;
+    seen.listen(*shows);
     shows->injectKey(GLFW_KEY_A, 0, GLFW_PRESS, 0);
     shows->injectCursorPos(3, 4);
     shows->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
@@ -250,6 +261,46 @@ TEST_F(ofAppGLFWWindowTest, InputOfAWindowWithACommandWindowRunsWithThatWindowCu
     ASSERT_EQ(seen.windows.size(), 6u);
     EXPECT_EQ(seen.windows.back(), shows.get());
     EXPECT_EQ(seen.contexts.back(), shows->getGLFWWindow());
+    shows->close();
+}
+
+TEST_F(ofAppGLFWWindowTest, EnterLeaveAndEscOfAWindowThatOnlyShowsGoToItsCommandWindow) {
+    auto shows = showingWindow(window);
+    ASSERT_TRUE(shows);
+    CurrentSeen seen;
+    seen.listen(*shows);
+    shows->injectCursorEnter(true);
+    shows->injectCursorEnter(false);
+    EXPECT_EQ(seen.windows, std::vector<ofAppBaseWindow*>(2, window.get()));
+    EXPECT_EQ(seen.contexts, std::vector<const void*>(2, window->getGLFWWindow()));
+
+    // Esc is a command: it closes the command window, which the program ends with.
+    shows->injectKey(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    EXPECT_TRUE(window->shouldClose());
+    EXPECT_FALSE(shows->shouldClose());
+    EXPECT_FALSE(other->shouldClose());
+    shows->close();
+}
+
+TEST_F(ofAppGLFWWindowTest, OnceItsCommandWindowHasClosedAWindowsInputRunsWithItselfCurrent) {
+    auto command = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(ofGLFWWindowSettings()));
+    ASSERT_TRUE(command);
+    auto shows = showingWindow(command);
+    ASSERT_TRUE(shows);
+    command->close();
+    CurrentSeen seen;
+    seen.listen(*shows);
+    shows->injectKey(GLFW_KEY_A, 0, GLFW_PRESS, 0);
+    shows->injectCursorPos(3, 4);
+    shows->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    shows->injectScroll(0, 1);
+    shows->injectCursorEnter(false);
+    EXPECT_EQ(seen.windows, std::vector<ofAppBaseWindow*>(5, shows.get()));
+    EXPECT_EQ(seen.contexts, std::vector<const void*>(5, shows->getGLFWWindow()));
+    EXPECT_EQ(ofGetMainLoop()->getCurrentWindow(), other) << "put back afterwards";
+
+    shows->injectKey(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);  // now it closes itself
+    EXPECT_TRUE(shows->shouldClose());
     shows->close();
 }
 
