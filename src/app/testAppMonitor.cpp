@@ -136,6 +136,7 @@ void testApp::openOutputWindow() {
     panelUI->setVisible(true);
 
     outputWindow = window;
+    renderer->setOutputRead(true);  // the preview shows the buffer every frame
     listenOutputWindow(outputWindow, true);
     {
         // Attaching resizes the renderer, which makes its output buffer: in the output window's
@@ -151,6 +152,7 @@ void testApp::openOutputWindow() {
 
 void testApp::dropOutputWindow() {
     std::shared_ptr<ofAppBaseWindow> closing = std::move(outputWindow);
+    renderer->setOutputRead(false);
     listenOutputWindow(closing, false);
     listenForwarders(false);
     auto& frames = qzFrame::getFrames();

@@ -6,7 +6,6 @@
 #include "ofAppGLFWWindow.h"
 #include "ofAppRunner.h"
 #include "ofLog.h"
-#include "qzColourBuffer.h"
 #include "qzListen.h"
 
 namespace {
@@ -293,9 +292,7 @@ void qzHomoRendererUI::onResized(qzResizedEventArgs& args) {
     const int width = static_cast<int>(args.size.x);
     const int height = static_cast<int>(args.size.y);
     if (width <= 0 || height <= 0) return;  // a minimised window keeps the old buffer
-    fbo.clear();
-    fbo.allocate(qzOutputBufferSettings(width, height));
-    outputStale = true;
+    output.allocate(width, height);
 }
 
 // --- sync ---

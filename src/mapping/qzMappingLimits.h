@@ -22,7 +22,7 @@ struct qzMappingLimits {
     static constexpr int MAX_TEX_SUBDIVISION = 512;
     //! Mesh vertices of one quad, and the estimate over all quads of a file.
     static constexpr long long MAX_MESH_VERTICES = 1LL << 22;
-    //! Colour keys per border list: the edge-blend shader's key arrays.
+    //! Colour keys per border list: what the file keeps and what shapes a blend band.
     static constexpr int MAX_COLOR_KEYS = 20;
     //! Window sizes and positions the mapping file may ask for: what X and the GL frame buffers
     //! take (sizes 1..MAX_WINDOW_SIZE, the kit's own bound, positions within +-MAX_WINDOW_POSITION).
