@@ -8,7 +8,7 @@
 qzOutputBuffer::Path qzOutputBuffer::choosePath(const Facts& f) {
     Path path;
     if (!f.ownContext) {
-        if (f.held && !f.fullRedraw) {
+        if (f.keyed && f.held && !f.fullRedraw) {
             path.draw = Draw::Keep;
             path.show = Show::Texture;
         } else if (f.writesTexels) {
