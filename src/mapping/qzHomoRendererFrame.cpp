@@ -10,15 +10,13 @@
 #include "ofGraphics.h"
 #include "qzHomoRendererUI.h"
 #include "qzListen.h"
+#include "qzSaturate.h"
 #include "qzglqueries.h"
 #include "qzglstate.h"
 
 int qzHomoRendererUI::frameRateReadout(float fps) {
-    const double rounded = static_cast<double>(fps) + 0.5;
-    if (std::isnan(rounded)) return 0;
-    if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(rounded);
+    // Half up: 59.5 reads 60.
+    return qzSaturatedInt(static_cast<double>(fps) + 0.5);
 }
 
 long long qzHomoRendererUI::countPoints() const {
@@ -84,8 +82,6 @@ bool qzHomoRendererUI::coversViewport() const {
         if (!c->isVisible() || size.x == 0 || size.y == 0) return false;  // not drawn at all
         chain.push_back(c);
     }
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
     // The transform and colour the tree draws this renderer with.
     qzGLState state;
     state.color(ofFloatColor(1, 1, 1, 1));
@@ -94,9 +90,8 @@ bool qzHomoRendererUI::coversViewport() const {
     state.push_matrix(false);
     for (auto c = chain.rbegin(); c != chain.rend(); ++c) glMultMatrixf((*c)->getMatrix().getPtr());
     qzGLPixelRect rect;
-    const bool whole = qzGLDrawsOneToOne(fbo.getWidth(), fbo.getHeight(), rect) && rect.x == viewport[0] &&
-                       rect.y == viewport[1] && rect.width == viewport[2] && rect.height == viewport[3];
-    return whole && qzGLWritesTexelsUnchanged();
+    return qzGLDrawsOneToOne(fbo.getWidth(), fbo.getHeight(), rect) && rect.wholeViewport &&
+           qzGLWritesTexelsUnchanged();
 }
 
 void qzHomoRendererUI::setTextures(const qzTextureSet& newTextures) {

@@ -274,11 +274,7 @@ void qzHomoRendererUI::onHomoFocus(HomoUIFocusEventArgs& args) {
 namespace {
 
 void raiseAgain(ofEvent<qzMouseEventArgs>& event, qzContainer* renderer, const qzMouseEventArgs& args) {
-    qzMouseEventArgs record;
-    record.container = renderer;
-    record.x = args.x;
-    record.y = args.y;
-    record.button = args.button;
+    qzMouseEventArgs record = qzMouseRecord(renderer, args.x, args.y, args.button);
     ofNotifyEvent(event, record, renderer);
 }
 

@@ -284,8 +284,7 @@ bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input) const {
     const ofTextureData& in = input.getTextureData();
     const ofTextureData& out = fbo.getTexture().getTextureData();
     const bool eightBits = in.glInternalFormat == GL_RGBA8 || in.glInternalFormat == GL_RGB8;
-    return overlap.left == 0.0f && overlap.right == 0.0f && overlap.top == 0.0f && overlap.bottom == 0.0f &&
-           !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width && in.height == out.height &&
+    return overlap.isZero() && !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width && in.height == out.height &&
            in.textureTarget == out.textureTarget && eightBits && in.minFilter == out.minFilter &&
            in.magFilter == out.magFilter && in.wrapModeHorizontal == out.wrapModeHorizontal &&
            in.wrapModeVertical == out.wrapModeVertical;
@@ -325,7 +324,6 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
     const float x0 = W * extendedROI.x, y0 = H * extendedROI.y;
     const float w = W * extendedROI.width, h = H * extendedROI.height;
     const float x1 = x0 + w, y1 = y0 + h;
-    const float l = overlap.left, r = overlap.right, t = overlap.top, b = overlap.bottom;
     // One texel per pixel at texel centres: nearest sampling gives the same pixels, cheaper.
     const bool aligned = texelAligned(x0, w, fbo.getWidth()) && texelAligned(y0, h, fbo.getHeight());
 
@@ -358,7 +356,7 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
             glTexParameteri(inputTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(inputTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         }
-        if (l == 0.0f && r == 0.0f && t == 0.0f && b == 0.0f) {
+        if (overlap.isZero()) {
             static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
             const GLfloat texCoords[] = {x0, y0, x1, y0, x1, y1, x0, y1};
             const GLfloat flipped[] = {x0, y1, x1, y1, x1, y0, x0, y0};

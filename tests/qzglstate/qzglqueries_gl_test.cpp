@@ -49,7 +49,7 @@ TEST_F(GLQueriesTest, OnlyTransformsPuttingUnitsOntoWholePixelsDrawOneToOne) {
         const char* what;
         std::function<void()> matrices;
         bool oneToOne;
-        qzGLPixelRect rect;  // x, y, width, height, left, bottom, flipX, flipY
+        qzGLPixelRect rect;  // x, y, width, height, left, bottom, flipX, flipY, wholeViewport
     } cases[] = {
         {"the window's own", [&] { windowMatrices(width, height); }, true, {0, 30, W, H, 0, 30, false, true}},
         {"moved by whole pixels", [&] { windowMatrices(width, height, 5, 4); }, true, {5, 26, W, H, 5, 26, false, true}},
@@ -80,7 +80,20 @@ TEST_F(GLQueriesTest, OnlyTransformsPuttingUnitsOntoWholePixelsDrawOneToOne) {
         EXPECT_EQ(rect.bottom, c.rect.bottom);
         EXPECT_EQ(rect.flipX, c.rect.flipX);
         EXPECT_EQ(rect.flipY, c.rect.flipY);
+        EXPECT_EQ(rect.wholeViewport, c.rect.wholeViewport);
     }
+    // As large as the window, drawn as the window draws: exactly the viewport.
+    windowMatrices(width, height);
+    qzGLPixelRect rect;
+    ASSERT_TRUE(qzGLDrawsOneToOne(static_cast<float>(width), static_cast<float>(height), rect));
+    EXPECT_TRUE(rect.wholeViewport);
+    glViewport(0, 0, width + 8, height);
+    windowMatrices(width + 8, height);
+    ASSERT_TRUE(qzGLDrawsOneToOne(static_cast<float>(width + 8), static_cast<float>(height), rect));
+    EXPECT_TRUE(rect.wholeViewport);
+    ASSERT_TRUE(qzGLDrawsOneToOne(static_cast<float>(width), static_cast<float>(height), rect));
+    EXPECT_FALSE(rect.wholeViewport);
+    glViewport(0, 0, width, height);
     EXPECT_NO_GL_ERROR();
 }
 

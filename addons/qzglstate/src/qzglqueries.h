@@ -16,6 +16,7 @@ struct qzGLPixelRect {
     GLint left = 0, bottom = 0;   // where its (0, 0) corner lands, unclipped
     bool flipX = false;           // texel columns run against window x
     bool flipY = false;           // texel rows run against window y
+    bool wholeViewport = false;   // the pixels covered are exactly the viewport
 };
 
 // Whether the current matrices and viewport put a width x height rectangle drawn at the origin
@@ -58,6 +59,8 @@ inline bool qzGLDrawsOneToOne(float width, float height, qzGLPixelRect& rect) {
     rect.width = std::max(0, std::min(left + static_cast<GLint>(std::round(width)), viewport[0] + viewport[2]) - rect.x);
     rect.height =
         std::max(0, std::min(bottom + static_cast<GLint>(std::round(height)), viewport[1] + viewport[3]) - rect.y);
+    rect.wholeViewport = rect.x == viewport[0] && rect.y == viewport[1] && rect.width == viewport[2] &&
+                         rect.height == viewport[3];
     return true;
 }
 
