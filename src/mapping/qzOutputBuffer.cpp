@@ -84,11 +84,17 @@ void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQua
         holdsShown = false;
         return;
     }
-    case Draw::Nothing: holdsShown = false; return;
-    case Draw::Keep: holdsShown = true; break;
-    case Draw::Fill: holdsShown = fill(key, drawQuads); break;
+    case Draw::Nothing:
+        holdsShown = false;
+        return;
+    case Draw::Keep:
+        holdsShown = true;
+        break;
+    case Draw::Fill:
+        holdsShown = fill(key, drawQuads);
+        break;
     }
-    if (!holdsShown) return;  // never an undrawn buffer
+    if (!holdsShown) return; // never an undrawn buffer
     if (path.show == Show::Copy) {
         qzGLCopyFramebuffer(fbo.getId(), static_cast<GLint>(width), static_cast<GLint>(height), rect);
         return;

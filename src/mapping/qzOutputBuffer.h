@@ -19,10 +19,10 @@ class qzOutputBuffer {
 public:
     //! One quad as the frame draws it; equal entries draw equal pixels.
     struct Quad {
-        bool visible = false;         //!< drawn at all
-        bool textureVisible = false;  //!< draws its warped texture
-        ofVec2f position, size;       //!< its place in the renderer
-        std::uint64_t picture = 0;    //!< its picture version, from the process-wide counter
+        bool visible = false;        //!< drawn at all
+        bool textureVisible = false; //!< draws its warped texture
+        ofVec2f position, size;      //!< its place in the renderer
+        std::uint64_t picture = 0;   //!< its picture version, from the process-wide counter
         bool operator==(const Quad& o) const {
             return visible == o.visible && textureVisible == o.textureVisible && position == o.position &&
                    size == o.size && picture == o.picture;
@@ -33,36 +33,36 @@ public:
 
     //! What decides one frame's path.
     struct Facts {
-        bool ownContext = true;      //!< the current GL context owns the buffer
-        bool keyed = true;           //!< the frame's picture is told by its key (no handles shown)
-        bool changed = true;         //!< its key differs from the last frame's
-        bool held = false;           //!< the buffer holds this key's picture
-        bool read = false;           //!< someone reads the buffer this frame
-        bool fullRedraw = false;     //!< the test switch is on
-        bool oneToOne = false;       //!< the transform puts the buffer 1:1 onto whole pixels
-        bool writesTexels = false;   //!< ... and a draw there would write its texels unchanged
-        bool copyable = false;       //!< a frame buffer copy gives what such a draw gives
-        bool blendIdentity = false;  //!< blending is on and changes nothing
+        bool ownContext = true;     //!< the current GL context owns the buffer
+        bool keyed = true;          //!< the frame's picture is told by its key (no handles shown)
+        bool changed = true;        //!< its key differs from the last frame's
+        bool held = false;          //!< the buffer holds this key's picture
+        bool read = false;          //!< someone reads the buffer this frame
+        bool fullRedraw = false;    //!< the test switch is on
+        bool oneToOne = false;      //!< the transform puts the buffer 1:1 onto whole pixels
+        bool writesTexels = false;  //!< ... and a draw there would write its texels unchanged
+        bool copyable = false;      //!< a frame buffer copy gives what such a draw gives
+        bool blendIdentity = false; //!< blending is on and changes nothing
     };
     //! How the picture is made.
     enum class Draw {
-        InPlace,  //!< the quads straight into the bound target over opaque black; buffer untouched
-        Keep,     //!< the buffer as it is
-        Fill,     //!< the quads into the buffer, cleared to opaque black
-        Nothing,  //!< no picture can be made here
+        InPlace, //!< the quads straight into the bound target over opaque black; buffer untouched
+        Keep,    //!< the buffer as it is
+        Fill,    //!< the quads into the buffer, cleared to opaque black
+        Nothing, //!< no picture can be made here
     };
     //! How a kept or filled buffer reaches the bound target.
     enum class Show {
-        None,     //!< not at all (drawn in place, or nothing)
-        Copy,     //!< a frame buffer copy
-        Texture,  //!< its texture drawn at the origin
+        None,    //!< not at all (drawn in place, or nothing)
+        Copy,    //!< a frame buffer copy
+        Texture, //!< its texture drawn at the origin
     };
     //! A frame's path.
     struct Path {
         Draw draw = Draw::Nothing;
         Show show = Show::None;
-        bool nearest = false;    //!< the textured draw samples nearest (it lands 1:1)
-        bool dropBlend = false;  //!< the textured draw runs with blending off (it changes nothing)
+        bool nearest = false;   //!< the textured draw samples nearest (it lands 1:1)
+        bool dropBlend = false; //!< the textured draw runs with blending off (it changes nothing)
         bool operator==(const Path& o) const {
             return draw == o.draw && show == o.show && nearest == o.nearest && dropBlend == o.dropBlend;
         }
@@ -101,12 +101,12 @@ private:
     //! and leaves it stale. Whether it was drawn.
     bool fill(const Key* key, const std::function<void()>& drawQuads);
 
-    ofFbo fbo;                 //!< the output frame buffer, as large as the renderer
-    bool stale = true;         //!< fbo does not hold drawnKey's picture
-    Key drawnKey;              //!< what fbo was last drawn from
-    bool shownKeyed = false;   //!< the last frame had a key
-    Key shownKey;              //!< that key
-    bool holdsShown = false;   //!< fbo holds the picture the last frame showed
-    bool read = false;         //!< someone reads fbo every frame
-    bool fullRedraw = false;   //!< the test switch
+    ofFbo fbo;               //!< the output frame buffer, as large as the renderer
+    bool stale = true;       //!< fbo does not hold drawnKey's picture
+    Key drawnKey;            //!< what fbo was last drawn from
+    bool shownKeyed = false; //!< the last frame had a key
+    Key shownKey;            //!< that key
+    bool holdsShown = false; //!< fbo holds the picture the last frame showed
+    bool read = false;       //!< someone reads fbo every frame
+    bool fullRedraw = false; //!< the test switch
 };

@@ -11,12 +11,12 @@
 
 // Where a width x height rectangle drawn at the origin lands in window coordinates.
 struct qzGLPixelRect {
-    GLint x = 0, y = 0;           // the pixels it covers inside the viewport
+    GLint x = 0, y = 0; // the pixels it covers inside the viewport
     GLsizei width = 0, height = 0;
-    GLint left = 0, bottom = 0;   // where its (0, 0) corner lands, unclipped
-    bool flipX = false;           // texel columns run against window x
-    bool flipY = false;           // texel rows run against window y
-    bool wholeViewport = false;   // the pixels covered are exactly the viewport
+    GLint left = 0, bottom = 0; // where its (0, 0) corner lands, unclipped
+    bool flipX = false;         // texel columns run against window x
+    bool flipY = false;         // texel rows run against window y
+    bool wholeViewport = false; // the pixels covered are exactly the viewport
 };
 
 // Whether the current matrices and viewport put a width x height rectangle drawn at the origin
@@ -32,8 +32,10 @@ inline bool qzGLDrawsOneToOne(float width, float height, qzGLPixelRect& rect) {
     // Column-major: the window position of (x, y, 0, 1).
     const auto window = [&](float x, float y, float& wx, float& wy) {
         float e[4], c[4];
-        for (int r = 0; r < 4; ++r) e[r] = m[r] * x + m[4 + r] * y + m[12 + r];
-        for (int r = 0; r < 4; ++r) c[r] = p[r] * e[0] + p[4 + r] * e[1] + p[8 + r] * e[2] + p[12 + r] * e[3];
+        for (int r = 0; r < 4; ++r)
+            e[r] = m[r] * x + m[4 + r] * y + m[12 + r];
+        for (int r = 0; r < 4; ++r)
+            c[r] = p[r] * e[0] + p[4 + r] * e[1] + p[8 + r] * e[2] + p[12 + r] * e[3];
         if (c[3] == 0) return false;
         wx = viewport[0] + (c[0] / c[3] + 1) * 0.5f * viewport[2];
         wy = viewport[1] + (c[1] / c[3] + 1) * 0.5f * viewport[3];
@@ -56,9 +58,10 @@ inline bool qzGLDrawsOneToOne(float width, float height, qzGLPixelRect& rect) {
     rect.flipY = yh < y0;
     rect.x = std::max(left, viewport[0]);
     rect.y = std::max(bottom, viewport[1]);
-    rect.width = std::max(0, std::min(left + static_cast<GLint>(std::round(width)), viewport[0] + viewport[2]) - rect.x);
-    rect.height =
-        std::max(0, std::min(bottom + static_cast<GLint>(std::round(height)), viewport[1] + viewport[3]) - rect.y);
+    rect.width = std::max(
+        0, std::min(left + static_cast<GLint>(std::round(width)), viewport[0] + viewport[2]) - rect.x);
+    rect.height = std::max(
+        0, std::min(bottom + static_cast<GLint>(std::round(height)), viewport[1] + viewport[3]) - rect.y);
     rect.wholeViewport = rect.x == viewport[0] && rect.y == viewport[1] && rect.width == viewport[2] &&
                          rect.height == viewport[3];
     return true;
@@ -123,8 +126,9 @@ inline void qzGLCopyFramebuffer(GLuint source, GLint width, GLint height, const 
     GLint read = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glBlitFramebuffer(sx0, sy0, sx0 + rect.width, sy0 + rect.height, rect.flipX ? x1 : x0, rect.flipY ? y1 : y0,
-                      rect.flipX ? x0 : x1, rect.flipY ? y0 : y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(sx0, sy0, sx0 + rect.width, sy0 + rect.height, rect.flipX ? x1 : x0,
+                      rect.flipY ? y1 : y0, rect.flipX ? x0 : x1, rect.flipY ? y0 : y1, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
 }
 
