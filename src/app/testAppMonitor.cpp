@@ -108,6 +108,7 @@ void testApp::refuseMonitorMode(const char* why) {
 }
 
 void testApp::placeViews() {
+    renderer->setOutputRead(outputWindow != nullptr); // the preview shows the buffer every frame
     qzFrame* mainFrame = qzFrame::get(mainWindow);
     if (outputWindow) {
         {
@@ -168,6 +169,7 @@ void testApp::openOutputWindow() {
 
 void testApp::dropOutputWindow() {
     std::shared_ptr<ofAppBaseWindow> closing = std::move(outputWindow);
+    renderer->setOutputRead(false);
     listenOutputWindow(closing, false);
     listenForwarders(false);
     auto& frames = qzFrame::getFrames();

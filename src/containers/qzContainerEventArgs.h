@@ -14,6 +14,16 @@ struct qzMouseEventArgs {
     float scrollY = 0;
 };
 
+// A pointer event raised again on `container` at its local x, y: the button kept, no scroll.
+inline qzMouseEventArgs qzMouseRecord(qzContainer* container, float x, float y, int button) {
+    qzMouseEventArgs record;
+    record.container = container;
+    record.x = x;
+    record.y = y;
+    record.button = button;
+    return record;
+}
+
 // A container's setSize.
 struct qzResizedEventArgs {
     qzContainer* container = nullptr; // the resized container

@@ -9,6 +9,7 @@
 #include "ofAppRunner.h"
 #include "ofMainLoop.h"
 #include "qzListen.h"
+#include "qzSaturate.h"
 #include "qzglstate.h"
 
 namespace {
@@ -36,12 +37,7 @@ private:
 };
 
 // A drop coordinate as an int: NaN reads 0, the rest is clamped into the int range.
-int dropCoordinate(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<float>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<float>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
-}
+int dropCoordinate(float v) { return qzSaturatedInt(v); }
 
 } // namespace
 

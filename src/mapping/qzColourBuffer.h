@@ -1,6 +1,7 @@
 #pragma once
 // The frame buffers the mapping draws into: a quad's faded copy and the renderer's output.
 #include "ofFbo.h"
+#include "qzglqueries.h"
 
 // An RGB8 colour-only frame buffer of `width` x `height`, sampled linearly.
 inline ofFbo::Settings qzColourBufferSettings(int width, int height) {
@@ -24,4 +25,13 @@ inline ofFbo::Settings qzOutputBufferSettings(int width, int height) {
     s.internalformat = GL_RGBA;
     s.pixelFormat = GL_BGRA;
     return s;
+}
+
+// begin on `fbo`, and whether drawing now goes into it: begin does nothing for a buffer that is
+// not allocated or belongs to another GL context, and whatever is bound then must not be drawn
+// over. end is for a begin that bound it.
+inline bool qzBeginDrawing(ofFbo& fbo, bool setupScreen) {
+    if (!fbo.isAllocated()) return false;
+    fbo.begin(setupScreen);
+    return qzGLDrawFramebuffer() == fbo.getId();
 }

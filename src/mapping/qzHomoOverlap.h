@@ -27,6 +27,9 @@ public:
     //! and any number that names no single edge set all four.
     void set(const ofxEnum<BorderType>& border, float value);
 
+    //! No band on any edge.
+    bool isZero() const { return left == 0.0f && right == 0.0f && top == 0.0f && bottom == 0.0f; }
+
     float left = 0.0f;   //!< left band, fraction of the width
     float right = 0.0f;  //!< right band, fraction of the width
     float top = 0.0f;    //!< top band (smaller y), fraction of the height

@@ -6,17 +6,13 @@
 #include "ofConstants.h"
 #include "ofLog.h"
 #include "qzHomoRendererUI.h"
+#include "qzSaturate.h"
 
 namespace {
 
 // A window coordinate or size from a float: NaN reads 0, the rest is clamped into the int
 // range before truncation.
-int windowInt(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<float>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<float>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
-}
+int windowInt(float v) { return qzSaturatedInt(v); }
 
 } // namespace
 

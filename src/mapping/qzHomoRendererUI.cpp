@@ -5,7 +5,6 @@
 
 #include "ofAppRunner.h"
 #include "ofLog.h"
-#include "qzColourBuffer.h"
 #include "qzListen.h"
 
 namespace {
@@ -285,11 +284,7 @@ void qzHomoRendererUI::onHomoFocus(HomoUIFocusEventArgs& args) {
 namespace {
 
 void raiseAgain(ofEvent<qzMouseEventArgs>& event, qzContainer* renderer, const qzMouseEventArgs& args) {
-    qzMouseEventArgs record;
-    record.container = renderer;
-    record.x = args.x;
-    record.y = args.y;
-    record.button = args.button;
+    qzMouseEventArgs record = qzMouseRecord(renderer, args.x, args.y, args.button);
     ofNotifyEvent(event, record, renderer);
 }
 
@@ -303,9 +298,7 @@ void qzHomoRendererUI::onResized(qzResizedEventArgs& args) {
     const int width = static_cast<int>(args.size.x);
     const int height = static_cast<int>(args.size.y);
     if (width <= 0 || height <= 0) return;  // a minimised window keeps the old buffer
-    fbo.clear();
-    fbo.allocate(qzOutputBufferSettings(width, height));
-    outputStale = true;
+    output.allocate(width, height);
 }
 
 // --- sync ---

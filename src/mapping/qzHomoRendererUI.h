@@ -33,6 +33,7 @@
 #include "qzHomoOverlap.h"
 #include "qzHomoUI.h"
 #include "qzMappingLimits.h"
+#include "qzOutputBuffer.h"
 #include "qzTextureSet.h"
 
 class qzHomoRendererUI : public qzFullContainer {
@@ -53,8 +54,14 @@ public:
     ofParameterGroup& getParameters() { return parameters; }
     //! The output frame buffer's texture: what render last showed. When render last drew the
     //! quads in place, the buffer is filled first (in its own GL context; in another one it
-    //! is left as it is). Asking also keeps the next frame in the buffer.
+    //! is left as it is). Asking changes no later frame's path: see setOutputRead.
     ofTexture& getTexture();
+    //! Whether someone (the Monitor Mode preview) reads the output buffer every frame: while on,
+    //! render never draws the quads in place, so the buffer always holds the frame shown.
+    void setOutputRead(bool on) { output.setRead(on); }
+    //! Test switch: while on, every render draws every quad afresh into the output buffer (never
+    //! keeps it, never draws in place) and shows it as usual.
+    void setFullRedraw(bool on) { output.setFullRedraw(on); }
     //! Brings every quad's display state and the GUI parameters in line with the current quad.
     void syncParameters();
     //! Gives every quad its selected state and handle and texture visibility.
@@ -68,15 +75,15 @@ public:
     //! Per frame: "Current FPS", the window rectangle, a pending full-screen change, the texture
     //! hand-out, then every quad's refresh.
     void refresh();
-    //! Draws the quads into the output frame buffer (cleared to opaque black, its alpha held at
-    //! 1), then shows it at the origin, by a frame buffer copy where a 1:1 draw would write its
-    //! texels unchanged. Draws nothing before the first non-zero resize has allocated it. A frame in
-    //! which no quad's picture can have changed (same quads in the same order, each with the
-    //! same picture version, visibility, place and size, no handles shown, same buffer and GL
-    //! context) keeps the buffer's content and only shows it. A frame whose picture changed
-    //! draws the quads in place over opaque black instead, when the buffer would be shown 1:1
-    //! as it is and no one asked for its texture since the last frame; the next frame without
-    //! a change fills the buffer.
+    //! The frame step: draws the quads into the output frame buffer (cleared to opaque black,
+    //! its alpha held at 1), then shows it at the origin, by a frame buffer copy where a 1:1 draw
+    //! would write its texels unchanged. Draws nothing before the first non-zero resize has
+    //! allocated it. A frame in which no quad's picture can have changed (the same picture
+    //! versions in the same order, each quad with the same visibility, place and size, no
+    //! handles shown, no change to the quad list or the buffer since) keeps the buffer's content
+    //! and only shows it. A frame whose picture changed draws the quads in place over opaque
+    //! black instead, when the buffer would be shown 1:1 as it is and no one reads it every
+    //! frame; the next frame without a change fills the buffer (see qzOutputBuffer).
     void render() override;
     //! Whether render, reached now through the container tree (the current matrices, viewport
     //! and GL state, each container's transform down to this one, drawn in white), writes
@@ -126,7 +133,7 @@ public:
     bool isFullscreenDirty() const { return fullscreenDirty; }
     bool isTexturesDirty() const { return texturesDirty; }
     //! The output buffer (its size and format); getTexture gives its current picture.
-    const ofFbo& getFbo() const { return fbo; }
+    const ofFbo& getFbo() const { return output.getFbo(); }
 
     ofEvent<qzMouseEventArgs> texPressed;    //!< a quad's texPressed, raised again by the renderer
     ofEvent<qzMouseEventArgs> texDragged;    //!< the same for texDragged
@@ -163,33 +170,11 @@ public:
     std::vector<std::shared_ptr<ofParameter<std::string>>> hotKeys;  //!< the "Hot Keys" list
 
 private:
-    // What the output buffer was last drawn from, to tell whether a frame can keep it.
-    struct DrawnQuad {
-        const qzHomoUI* homo;
-        bool visible;
-        ofVec2f position, size;
-        std::uint64_t picture;
-        bool textureVisible;
-        bool operator==(const DrawnQuad& o) const {
-            return homo == o.homo && visible == o.visible && position == o.position && size == o.size &&
-                   picture == o.picture && textureVisible == o.textureVisible;
-        }
-    };
-    struct DrawnFrame {
-        const void* context = nullptr;
-        GLuint outputID = 0;
-        float width = 0, height = 0;
-        std::vector<DrawnQuad> quads;
-        bool operator==(const DrawnFrame& o) const {
-            return context == o.context && outputID == o.outputID && width == o.width && height == o.height &&
-                   quads == o.quads;
-        }
-    };
-    // The frame the children would draw now; false when it cannot be told from the key (a
-    // child that is no quad, or a quad showing handles).
-    bool drawnFrameOf(DrawnFrame& frame) const;
-    // Draws the quads into the output buffer, cleared to black; `frame` is what they draw.
-    void fillOutput(const DrawnFrame& frame, bool keyed);
+    // The key of the frame the children would draw now; false when the key cannot tell it (a
+    // child that is no quad, or a quad showing handles or holding children).
+    bool frameKey(qzOutputBuffer::Key& key) const;
+    // The children drawn as the container draws them, into whatever target is bound.
+    void drawQuads();
 
     void onMultiwindowFullscreen(bool& value);
     void onFullscreen(bool& value);
@@ -241,12 +226,8 @@ private:
     int texCols = 1;
     qzHomoOverlap guiOverlap;            // the GUI's copy of the current quad's overlap
     std::vector<float> sliderValues;     // the key list behind the five sliders
-    ofFbo fbo;                           // output frame buffer, as large as the renderer; opaque BGRA
-    bool outputStale = true;             // fbo does not hold the last drawn frame
-    DrawnFrame drawnFrame;               // what fbo was last drawn from
-    DrawnFrame shownFrame;               // what the last render showed
-    bool textureWanted = false;          // getTexture was called since the last render
-    bool drawnInPlace = false;           // the last render drew the quads in place, not into fbo
+    qzOutputBuffer output;               // the output buffer, as large as the renderer, and its path
+    qzOutputBuffer::Key frameKeyScratch; // render's key, kept to reuse its storage
     std::weak_ptr<ofAppBaseWindow> window; // the window it commands; not kept alive
     ofRectangle windowRect;              // that window's position and size while windowed
     bool applyToHomos = true;            // off while a load's sync only shows the values

@@ -282,8 +282,7 @@ bool qzHomoUI::splitHorizontal() { return split(true); }
 bool qzHomoUI::splitVertical() { return split(false); }
 
 bool qzHomoUI::splitOnlyLeavesRearranged() const {
-    const qzHomoOverlap o = grid.getOverlap();
-    return ctrlPntRearrangedByHomo && !(o.left == 0 && o.right == 0 && o.top == 0 && o.bottom == 0);
+    return ctrlPntRearrangedByHomo && !grid.getOverlap().isZero();
 }
 
 long long qzHomoUI::pointsAfterSplit(bool horizontal) const {
@@ -310,11 +309,7 @@ bool qzHomoUI::split(bool horizontal) {
 
 void qzHomoUI::raiseTexEvent(ofEvent<qzMouseEventArgs>& event, const qzMouseEventArgs& args) {
     const ofVec2f t = mapToTexture(ofVec2f(args.x, args.y));
-    qzMouseEventArgs record;
-    record.container = this;
-    record.x = t.x;
-    record.y = t.y;
-    record.button = args.button;
+    qzMouseEventArgs record = qzMouseRecord(this, t.x, t.y, args.button);
     ofNotifyEvent(event, record, this);
 }
 

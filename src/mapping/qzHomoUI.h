@@ -18,6 +18,7 @@
 // handles their picture: a resize puts every handle back on its destination at the quad's
 // size, and no sequence of sizes changes a destination (handles made while the quad has no
 // size land on their points at its first real size).
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -113,9 +114,11 @@ public:
 
     //! Rebuilds the mesh from the grid and the subdivision (see qzHomoUIMesh.cpp).
     void buildMesh();
-    //! Moves whenever the warped picture may have changed: a new seamless pass or buffer, a
-    //! rebuilt mesh. Handles, outlines and texture visibility are not counted.
-    std::uint64_t getPictureVersion() const { return seamless.getOutputVersion() + meshVersion; }
+    //! A new version whenever the warped picture may have changed: a new seamless pass or
+    //! buffer, a rebuilt mesh. Both come from one process-wide counter, so the newer of the two
+    //! moves with either and no other quad, old or new, ever shows it. Handles, outlines and
+    //! texture visibility are not counted.
+    std::uint64_t getPictureVersion() const { return std::max(seamless.getOutputVersion(), meshVersion); }
     //! A pixel of the quad as a normalised input-texture position, through the homography.
     ofVec2f mapToTexture(ofVec2f point) const;
     //! Even-odd crossing test of p against the quadrilateral q0 q1 q2 q3.
@@ -190,7 +193,7 @@ private:
     std::vector<unsigned int> meshIndices;  // three per triangle
     std::vector<ofVec2f> meshTexCoords;     // per vertex, normalised source coordinates
     std::vector<ofVec2f> meshVertices;      // per vertex, normalised over the quad
-    std::uint64_t meshVersion = 0;          // counts buildMesh calls
+    std::uint64_t meshVersion = 0;          // a new picture version at each buildMesh
     std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
     int handleEventDepth = 0;               // handle events being handled right now
     bool placingCtrlRect = false;           // a handle is being put onto its destination

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "qzHomoUI.h"
+#include "qzPictureVersion.h"
 #include "qzglstate.h"
 
 static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "client arrays need packed vectors");
@@ -68,7 +69,7 @@ struct MeshPlan {
 // --- buildMesh ---
 
 void qzHomoUI::buildMesh() {
-    ++meshVersion;
+    meshVersion = qzNewPictureVersion();
     meshIndices.clear();
     meshTexCoords.clear();
     meshVertices.clear();

@@ -20,7 +20,7 @@ struct qzMappingLimits {
     static constexpr int MAX_TEX_SUBDIVISION = 512;
     //! Mesh vertices of one quad, and the estimate over all quads of a file.
     static constexpr long long MAX_MESH_VERTICES = 1LL << 22;
-    //! Colour keys per border list: the edge-blend shader's key arrays.
+    //! Colour keys per border list: what the file keeps and what shapes a blend band.
     static constexpr int MAX_COLOR_KEYS = 20;
     //! Window positions the mapping file may ask for, within +-MAX_WINDOW_POSITION (inside
     //! what X takes). Sizes are bounded by the kit's own ofAppBaseWindow::MAX_WINDOW_SIZE.

@@ -6,6 +6,8 @@
 #include "ofGLObjects.h"
 #include "ofMath.h"
 #include "qzColourBuffer.h"
+#include "qzMappingLimits.h"
+#include "qzPictureVersion.h"
 #include "qzSeamlessShaders.h"
 #include "qzglstate.h"
 
@@ -22,9 +24,9 @@ std::vector<float> storedKeys(const std::vector<float>& keys) {
     return keys.size() < 2 ? qzSeamlessUnit::defaultColorKeys() : keys;
 }
 
-// At most MAX_KEY_NUM keys reach the shader's arrays.
-int keysForShader(const std::vector<float>& keys) {
-    return static_cast<int>(std::min<std::size_t>(keys.size(), qzSeamlessUnit::MAX_KEY_NUM));
+// The keys of a list that shape its band: at most the mapping's limit, the first ones.
+int bandKeys(const std::vector<float>& keys) {
+    return static_cast<int>(std::min<std::size_t>(keys.size(), qzMappingLimits::MAX_COLOR_KEYS));
 }
 
 float clampUnit(float v, float max) {
@@ -40,7 +42,7 @@ struct Band {
     bool far;
 
     Band(float width, const std::vector<float>& list, bool farSide)
-        : o(width), n(keysForShader(list)), keys(list.data()), far(farSide) {}
+        : o(width), n(bandKeys(list)), keys(list.data()), far(farSide) {}
 
     bool active() const { return o > 0.0f && n >= 2; }
     // The edge of segment i at fraction a0 (its outer end) or a1 (its inner end) of the band.
@@ -212,7 +214,7 @@ void qzSeamlessUnit::updateExtendedROI() {
     // A new or released buffer holds no pass yet.
     passStale = true;
     copyPending = false;
-    ++outputVersion;
+    outputVersion = qzNewPictureVersion();
     const ofTexture* input = inputTexture();
     if (input == nullptr) {
         fbo.destroy();
@@ -224,7 +226,6 @@ void qzSeamlessUnit::updateExtendedROI() {
 
 qzSeamlessUnit::PassInputs qzSeamlessUnit::passInputs(const ofTexture& input) const {
     PassInputs p;
-    p.source = source;
     p.inputID = input.getTextureData().textureID;
     p.inputWidth = input.getWidth();
     p.inputHeight = input.getHeight();
@@ -283,8 +284,7 @@ bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input) const {
     const ofTextureData& in = input.getTextureData();
     const ofTextureData& out = fbo.getTexture().getTextureData();
     const bool eightBits = in.glInternalFormat == GL_RGBA8 || in.glInternalFormat == GL_RGB8;
-    return overlap.left == 0.0f && overlap.right == 0.0f && overlap.top == 0.0f && overlap.bottom == 0.0f &&
-           !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width && in.height == out.height &&
+    return overlap.isZero() && !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width && in.height == out.height &&
            in.textureTarget == out.textureTarget && eightBits && in.minFilter == out.minFilter &&
            in.magFilter == out.magFilter && in.wrapModeHorizontal == out.wrapModeHorizontal &&
            in.wrapModeVertical == out.wrapModeVertical;
@@ -311,7 +311,7 @@ void qzSeamlessUnit::render() {
         drawnInputs = inputs;
         passStale = false;
         copyPending = true;
-        ++outputVersion;
+        outputVersion = qzNewPictureVersion();
         return;
     }
     drawPass(*input);
@@ -324,15 +324,10 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
     const float x0 = W * extendedROI.x, y0 = H * extendedROI.y;
     const float w = W * extendedROI.width, h = H * extendedROI.height;
     const float x1 = x0 + w, y1 = y0 + h;
-    const float l = overlap.left, r = overlap.right, t = overlap.top, b = overlap.bottom;
     // One texel per pixel at texel centres: nearest sampling gives the same pixels, cheaper.
     const bool aligned = texelAligned(x0, w, fbo.getWidth()) && texelAligned(y0, h, fbo.getHeight());
 
-    fbo.begin(false);
-    // begin refuses a frame buffer of another GL context; never draw over what is bound then.
-    GLint target = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    if (static_cast<GLuint>(target) != fbo.getId()) return;
+    if (!qzBeginDrawing(fbo, false)) return;
     {
         qzGLState state;
         state.push<SingleBooleanAttribute<GL_BLEND>>();
@@ -361,7 +356,7 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
             glTexParameteri(inputTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(inputTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         }
-        if (l == 0.0f && r == 0.0f && t == 0.0f && b == 0.0f) {
+        if (overlap.isZero()) {
             static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
             const GLfloat texCoords[] = {x0, y0, x1, y0, x1, y1, x0, y1};
             const GLfloat flipped[] = {x0, y1, x1, y1, x1, y0, x0, y0};
@@ -402,7 +397,7 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
     drawnInputs = inputs;
     passStale = false;
     copyPending = false;
-    ++outputVersion;
+    outputVersion = qzNewPictureVersion();
 }
 
 ofShader* qzSeamlessUnit::getShader() {

@@ -12,6 +12,7 @@
 #include "ofVec2f.h"
 #include "ofxEnum.h"
 #include "qzHomoOverlap.h"
+#include "qzPictureVersion.h"
 #include "qzTextureSet.h"
 
 //! One quad's seamless pass. The frame buffer's texture is what the quad warps; 0..1 across it
@@ -21,14 +22,11 @@
 //! and yFlip are read at every render. All calls run on the thread owning the GL context.
 //!
 //! A render draws only when something the pass reads changed since it last drew: region,
-//! overlap, keys, input (the wrapper, its texture, its content version), yFlip or the frame
+//! overlap, keys, input (a new wrapper, its texture, its content version), yFlip or the frame
 //! buffer. Otherwise the buffer already holds the picture and the call does nothing; so whoever
 //! writes new texels into the input must say so (qzHasTexture::contentChanged).
 class qzSeamlessUnit : public ofBaseHasTexture {
 public:
-    //! Most keys per border that reach the shader; longer lists pass their first ones.
-    static constexpr int MAX_KEY_NUM = 20;
-
     //! Region (0, 0, 1, 1), no overlap, no input, default keys on every border, dirty.
     qzSeamlessUnit();
     //! Releases the frame buffer; the shared program stays.
@@ -82,8 +80,8 @@ public:
     //! Leaves blending, the matrices, the matrix mode, the current colour, the client arrays
     //! and the input's filters as found.
     void render();
-    //! Moves whenever the frame buffer's picture may have changed: each pass drawn, each
-    //! reallocation or release.
+    //! A new version (qzNewPictureVersion) whenever the frame buffer's picture may have changed:
+    //! each pass drawn, each reallocation or release. No other unit ever has it.
     std::uint64_t getOutputVersion() const { return outputVersion; }
     //! Recomputes the widened region, then reallocates the frame buffer at the input's texel
     //! size of that region, or releases it without an allocated input.
@@ -105,14 +103,13 @@ private:
 
     //! What a pass read besides the unit's own settings, to tell whether the buffer holds it.
     struct PassInputs {
-        const qzHasTexture* source = nullptr;
         GLuint inputID = 0;
         float inputWidth = 0, inputHeight = 0;
         std::uint64_t inputVersion = 0;
         GLuint outputID = 0;
         bool yFlip = false;
         bool operator==(const PassInputs& o) const {
-            return source == o.source && inputID == o.inputID && inputWidth == o.inputWidth &&
+            return inputID == o.inputID && inputWidth == o.inputWidth &&
                    inputHeight == o.inputHeight && inputVersion == o.inputVersion && outputID == o.outputID &&
                    yFlip == o.yFlip;
         }
@@ -146,7 +143,7 @@ private:
     bool passStale = true;                       //!< a setting changed since the last pass
     bool copyPending = false;                    //!< render left an exact copy to the quad
     PassInputs drawnInputs;                      //!< what the last pass read
-    std::uint64_t outputVersion = 0;             //!< see getOutputVersion
+    std::uint64_t outputVersion = qzNewPictureVersion(); //!< see getOutputVersion
     std::vector<float> passMesh;                 //!< blend mesh vertices, kPassVertexFloats each
     std::vector<unsigned int> passIndices;       //!< two triangles per cell
     //! The widened region (texels) and flip the blend mesh was last built for.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ofTexture.h"
+#include "qzPictureVersion.h"
 
 //! One copy of a kit texture behind the kit's has-texture interface. The copy shares the GL
 //! texture of its source, so wrapping costs no GPU memory. Made only by qzTextureSet.
@@ -13,14 +14,15 @@
 //! The wrapper also carries a content version: whoever writes new texels into the texture (the
 //! application, when a new frame arrived) calls contentChanged, and consumers that keep work
 //! made from the texture redo it only when the version moved. Wrappers copied from this one
-//! share its version, as they share its GL texture.
+//! share its version, as they share its GL texture; every other wrapper has versions of its own
+//! (qzNewPictureVersion), never one this one had.
 class qzHasTexture : public ofBaseHasTexture {
 public:
     ~qzHasTexture() override = default;
 
     //! The texels changed: moves the version seen by this wrapper and by every copy of it.
-    void contentChanged() { ++*version; }
-    //! Starts at 0 and moves with every contentChanged on this wrapper or a copy of it.
+    void contentChanged() { *version = qzNewPictureVersion(); }
+    //! A new version at the wrapper's making and at every contentChanged on it or a copy of it.
     std::uint64_t getContentVersion() const { return *version; }
 
     //! The wrapped copy; both forms return the same texture.
@@ -33,7 +35,7 @@ public:
 private:
     friend class qzTextureSet;
     explicit qzHasTexture(const ofTexture& source)
-        : texture(source), version(std::make_shared<std::uint64_t>(0)) {}
+        : texture(source), version(std::make_shared<std::uint64_t>(qzNewPictureVersion())) {}
     // A wrapper over the same texture that shares `original`'s content version.
     qzHasTexture(const qzHasTexture& original, const ofTexture& source)
         : texture(source), version(original.version) {}

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -424,4 +425,54 @@ TEST_F(AppTest, MonitorModeIsRefusedOnASingleDisplay) {
               (std::vector<qzContainer*>{app->renderer.get(), app->panelUI.get()}));
     drawMain();
     EXPECT_TRUE(near(windowPixel(kMarks[0].x, kMarks[0].y), kMarks[0].colour, 8));
+}
+
+// L replaces every quad with the file's. The window shows the file's picture, also when the new
+// quads are made where the old ones were and reach the old ones' versions.
+TEST_F(AppTest, EachLoadedMappingIsThePictureTheWindowShows) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    // A: the program's own one-quad mapping; B: the same quad over the whole window.
+    app->renderer->saveSetting("settings/a.xml");
+    qzHomoGrid whole;
+    whole.setup(1, 1, qzHomoOverlap(0, 0, 0, 0), ofRectangle(0, 0, 1, 1));
+    app->renderer->getCurrentHomo()->setGrid(whole);
+    app->renderer->saveSetting("settings/b.xml");
+    const auto use = [&](const char* file) {
+        std::filesystem::copy_file(root / "settings" / file, root / qzHomoRendererUI::SETTINGS_PATH,
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
+    const auto shown = [&] {
+        drawMain();
+        const int w = window->getWidth(), h = window->getHeight();
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    // Each file's picture from a fresh start on it.
+    std::vector<unsigned char> picture[2];
+    const char* files[2] = {"a.xml", "b.xml"};
+    for (int f = 0; f < 2; ++f) {
+        stop();
+        use(files[f]);
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        pass(2);
+        picture[f] = shown();
+    }
+    ASSERT_NE(picture[0], picture[1]);
+
+    for (int load = 0; load < 16; ++load) {
+        const int f = load % 2 == 0 ? 0 : 1;
+        SCOPED_TRACE(testing::Message() << "load " << load << " of " << files[f]);
+        use(files[f]);
+        key(GLFW_KEY_L);
+        pass(2);
+        const std::vector<unsigned char> now = shown();
+        ASSERT_EQ(now.size(), picture[f].size());
+        int misses = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) misses += std::abs(now[i] - picture[f][i]) > 1;
+        EXPECT_EQ(misses, 0);
+    }
+    EXPECT_NO_GL_ERROR();
 }

@@ -11,6 +11,8 @@
 
 #include "ofGraphics.h"
 #include "ofImage.h"
+#include "ofAppGLFWWindow.h"
+#include "ofAppRunner.h"
 #include "qzFrame.h"
 #include "qzGLTest.h"
 #include "qzHomoRendererUI.h"
@@ -103,6 +105,12 @@ TEST_F(FrameReuseGL, BlendPassIsRedoneExactlyWhenSomethingItReadsChanged) {
         {"keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), {0.3f, 1, 0.2f}); },
          true},
         {"same keys again", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), {0.3f, 1, 0.2f}); },
+         true},
+        {"left keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::LEFT_BORDER), {0.9f, 0.1f, 0.6f}); },
+         true},
+        {"top keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::TOP_BORDER), {1, 0.4f, 0.5f, 0}); },
+         true},
+        {"bottom keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::BOTTOM_BORDER), {0.2f, 0.8f}); },
          true},
         {"flip", [](qzSeamlessUnit& u) { u.yFlip = !u.yFlip; }, true},
         {"another input", [&](qzSeamlessUnit& u) {
@@ -296,6 +304,10 @@ TEST_F(RendererReuseGL, OutputBufferIsKeptOnlyWhileNoQuadsPictureCanHaveChanged)
              first->setCtrlRectsVisible(false);
          }, false},
         {"a resize", [&] { frame->setSize(ofVec2f(150, 110)); }, false},
+        {"the renderer set to its own size", [&] { renderer->setSize(renderer->getSize()); }, false},
+        {"nothing after that", [] {}, true},
+        {"a quad added", [&] { renderer->addHomo()->setVisible(false); }, false},
+        {"nothing after that either", [] {}, true},
         {"nothing after all that", [] {}, true},
     };
     for (const auto& c : cases) {
@@ -550,5 +562,90 @@ TEST_F(RendererReuseGL, APictureDrawnInPlaceIsTheOneTheBufferShows) {
         drawFrame();
         EXPECT_EQ(qzgltest::windowPixel(1, 1), kPoison);
     }
+    EXPECT_NO_GL_ERROR();
+}
+
+// Asking for the texture changes no later frame's path: a changed frame after it is drawn in
+// place and leaves the buffer as it was. Only a declared reader keeps every frame on the buffer.
+TEST_F(RendererReuseGL, OnlyADeclaredReaderKeepsChangedFramesOnTheBuffer) {
+    const ofTexture& buffer = renderer->getFbo().getTexture();
+    const auto changedFrame = [&] {
+        poisonBuffer(buffer);
+        set.get(0)->contentChanged();
+        drawFrame();
+    };
+    renderer->getTexture();
+    changedFrame();
+    EXPECT_EQ(qzgltest::texturePixel(buffer, 1, 1), kPoison) << "drawn in place";
+    EXPECT_EQ(qzgltest::windowPixel(1, 1), (RGBA{0, 0, 0, 255}));
+
+    renderer->setOutputRead(true);
+    for (int frameStep = 0; frameStep < 2; ++frameStep) {
+        SCOPED_TRACE(testing::Message() << "read, frame " << frameStep);
+        changedFrame();
+        EXPECT_EQ(qzgltest::texturePixel(buffer, 1, 1), (RGBA{0, 0, 0, 255}));
+        EXPECT_EQ(rgbMisses(readBack(buffer), window_()), 0);
+    }
+    renderer->setOutputRead(false);
+    changedFrame();
+    EXPECT_EQ(qzgltest::texturePixel(buffer, 1, 1), kPoison);
+    EXPECT_NO_GL_ERROR();
+}
+
+// Drawn in a context that shares textures with the buffer's but not its frame buffers: a buffer
+// holding the frame is drawn from its texture, a changed picture is drawn in place, and where
+// neither can be (not 1:1) nothing is drawn; never the undrawn buffer, never a copy through a
+// frame buffer name of the other context.
+TEST_F(RendererReuseGL, InAnotherContextNeitherAnUndrawnBufferNorAForeignCopyIsShown) {
+    for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+    drawFrame();
+    drawFrame();
+    const ofPixels held = readBack(renderer->getTexture());
+    ofGLFWWindowSettings s;
+    s.width = width;
+    s.height = height;
+    s.shareContextWith = window;
+    auto other = std::dynamic_pointer_cast<ofAppGLFWWindow>(ofCreateWindow(s));
+    ASSERT_TRUE(other);
+    const auto drawThere = [&](bool scaled) {
+        other->makeCurrent();
+        other->beginDraw();
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        ofSetupScreenOrtho(static_cast<float>(width), static_cast<float>(height), false);
+        if (scaled) glScalef(0.5f, 0.5f, 1);
+        glColor4f(1, 1, 1, 1);
+        renderer->render();
+        EXPECT_NO_GL_ERROR();
+        ofPixels pixels = window_();
+        window->makeCurrent();
+        return pixels;
+    };
+    EXPECT_EQ(rgbMisses(held, drawThere(false)), 0) << "held: the buffer's texture";
+
+    const auto poisonedAndChanged = [&] {
+        poisonBuffer(renderer->getFbo().getTexture());
+        set.get(0)->contentChanged();
+        renderer->refresh();
+    };
+    poisonedAndChanged();
+    EXPECT_EQ(rgbMisses(held, drawThere(false)), 0) << "changed: drawn in place";
+    EXPECT_EQ(qzgltest::texturePixel(renderer->getFbo().getTexture(), 1, 1), kPoison);
+
+    poisonedAndChanged();
+    const ofPixels scaled = drawThere(true);
+    int poisoned = 0, blue = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const ofColor c = scaled.getColor(x, y);
+            poisoned += c == ofColor(255, 0, 255, c.a);
+            blue += c.r == 0 && c.g == 0 && c.b == 255;
+        }
+    }
+    EXPECT_EQ(poisoned, 0);
+    EXPECT_EQ(blue, width * height) << "nothing drawn";
+    other->close();
+    window->makeCurrent();
     EXPECT_NO_GL_ERROR();
 }

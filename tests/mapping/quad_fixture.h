@@ -19,12 +19,7 @@ inline qzHomoGrid makeGrid(int rows, int cols, qzHomoOverlap overlap = {},
 }
 
 inline qzMouseEventArgs mouseAt(qzContainer* target, float x, float y, int button = 0) {
-    qzMouseEventArgs args;
-    args.container = target;
-    args.x = x;
-    args.y = y;
-    args.button = button;
-    return args;
+    return qzMouseRecord(target, x, y, button);
 }
 
 // Presses a handle at its centre and drags the pointer by `delta` pixels.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 ofTexture markedTexture(float marker) {
@@ -108,23 +111,30 @@ TEST(TextureSet, SelfAssignmentKeepsTheContent) {
 }
 
 // A copy's wrapper sees the content changes of its source's wrapper (they share one GL
-// texture), in both directions; a wrapper made anew by add starts its own count.
-TEST(TextureSet, CopiesShareTheContentVersionOfTheirSource) {
+// texture), in both directions; a wrapper made anew by add, often where the old one lived, takes
+// a version no wrapper has had, so nothing kept from the old texels passes for its own.
+TEST(TextureSet, CopiesShareTheContentVersionOfTheirSourceAndNewWrappersNeverRepeatOne) {
     qzTextureSet set;
     set.add(markedTexture(1));
-    EXPECT_EQ(set.get(0)->getContentVersion(), 0u);
+    std::vector<std::uint64_t> seen{set.get(0)->getContentVersion()};
     set.get(0)->contentChanged();
     const qzTextureSet copy(set);
     qzTextureSet assigned;
     assigned = copy;
-    EXPECT_EQ(copy.get(0)->getContentVersion(), 1u);
+    EXPECT_EQ(copy.get(0)->getContentVersion(), set.get(0)->getContentVersion());
+    seen.push_back(copy.get(0)->getContentVersion());
     set.get(0)->contentChanged();
     assigned.get(0)->contentChanged();
-    EXPECT_EQ(set.get(0)->getContentVersion(), 3u);
-    EXPECT_EQ(copy.get(0)->getContentVersion(), 3u);
+    EXPECT_EQ(set.get(0)->getContentVersion(), assigned.get(0)->getContentVersion());
+    EXPECT_EQ(copy.get(0)->getContentVersion(), assigned.get(0)->getContentVersion());
+    seen.push_back(copy.get(0)->getContentVersion());
 
-    set.clear();
-    set.add(markedTexture(1));
-    EXPECT_EQ(set.get(0)->getContentVersion(), 0u);
-    EXPECT_EQ(copy.get(0)->getContentVersion(), 3u);
+    for (int again = 0; again < 3; ++again) {
+        set.clear();
+        set.add(markedTexture(1));
+        const std::uint64_t fresh = set.get(0)->getContentVersion();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), fresh), 0) << "add " << again;
+        seen.push_back(fresh);
+    }
+    EXPECT_EQ(copy.get(0)->getContentVersion(), seen[2]);
 }

@@ -470,3 +470,41 @@ TEST_F(GLStateTest, ScopeThatIsNotNewestStaysQuietWhileUnwinding) {
 }
 
 } // namespace
+
+// The colour mask, the scissor and the clear colour are saved and put back, whether the scissor
+// was on or off; meanwhile a clear reaches only the box and the unmasked channels.
+TEST_F(GLStateTest, ColourMaskScissorAndClearComeBack) {
+    for (const bool scissorOn : {false, true}) {
+        SCOPED_TRACE(scissorOn ? "scissor on before" : "scissor off before");
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.25f, 0.5f, 0.75f, 1);
+        glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+        glScissor(1, 2, 3, 4);
+        if (scissorOn) glEnable(GL_SCISSOR_TEST);
+        {
+            qzGLState scope;
+            qzGLScissor(scope, 8, 8, 4, 4);
+            qzGLColorMask(scope, true, true, false, true);
+            qzGLClearColour(scope, ofFloatColor(1, 1, 1, 1));
+            EXPECT_EQ(scope.size(), 3u);
+        }
+        const auto rgb = [](const qzgltest::RGBA& p) { return std::array<int, 3>{p.r, p.g, p.b}; };
+        EXPECT_EQ(rgb(qzgltest::windowPixel(9, height - 1 - 9)), (std::array<int, 3>{255, 255, 0}));
+        EXPECT_EQ(rgb(qzgltest::windowPixel(20, 20)), (std::array<int, 3>{0, 0, 0}));
+        GLboolean mask[4];
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        EXPECT_TRUE(mask[0] && !mask[1] && mask[2] && mask[3]);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), scissorOn ? GL_TRUE : GL_FALSE);
+        GLint box[4];
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        EXPECT_EQ(box[0], 1);
+        EXPECT_EQ(box[1], 2);
+        EXPECT_EQ(box[2], 3);
+        EXPECT_EQ(box[3], 4);
+        EXPECT_EQ(color(GL_COLOR_CLEAR_VALUE), (Color{0.25f, 0.5f, 0.75f, 1}));
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    EXPECT_NO_GL_ERROR();
+}

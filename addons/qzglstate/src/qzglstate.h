@@ -224,7 +224,8 @@ inline qzGLState& qzGLState::pop_matrix() {
     return *this;
 }
 
-// The remaining attribute kinds: client arrays and blending.
+// The remaining attribute kinds: client arrays, blending, the colour mask and the scissor (the
+// last two saved by qzGLColorMask and qzGLScissor below, used by the output buffer).
 
 // A GL enum state read with glGetIntegerv.
 inline GLenum qzGLReadEnum(GLenum query) {
@@ -267,6 +268,56 @@ private:
     GLenum _src_alpha; // source alpha factor
     GLenum _dst_alpha; // destination alpha factor
 };
+
+// The colour write mask of the four channels.
+class ColorMaskAttribute : public qzGLAttribute {
+public:
+    ColorMaskAttribute() { glGetBooleanv(GL_COLOR_WRITEMASK, _mask); }
+    ~ColorMaskAttribute() override { glColorMask(_mask[0], _mask[1], _mask[2], _mask[3]); }
+
+private:
+    GLboolean _mask[4]; // red, green, blue, alpha
+};
+
+// The scissor test's flag and box.
+class ScissorAttribute : public qzGLAttribute {
+public:
+    ScissorAttribute() : _enabled(glIsEnabled(GL_SCISSOR_TEST)) { glGetIntegerv(GL_SCISSOR_BOX, _box); }
+    ~ScissorAttribute() override {
+        glScissor(_box[0], _box[1], _box[2], _box[3]);
+        if (_enabled) {
+            glEnable(GL_SCISSOR_TEST);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+    }
+
+private:
+    GLboolean _enabled; // the test's flag
+    GLint _box[4];      // x, y, width, height
+};
+
+// Saves the colour write mask in `state` and sets it.
+inline void qzGLColorMask(qzGLState& state, bool red, bool green, bool blue, bool alpha) {
+    state.push<ColorMaskAttribute>();
+    glColorMask(red, green, blue, alpha);
+}
+
+// Saves the scissor test and box in `state`, then lets only the box x, y, width x height (window
+// coordinates) be drawn.
+inline void qzGLScissor(qzGLState& state, GLint x, GLint y, GLsizei width, GLsizei height) {
+    state.push<ScissorAttribute>();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+}
+
+// Saves the clear colour in `state`, sets it to `c` and clears the colour buffer (within the
+// scissor and colour mask in force).
+inline void qzGLClearColour(qzGLState& state, const ofFloatColor& c) {
+    state.push<qzGLAttributeTemplate<float, GL_COLOR_CLEAR_VALUE, 4>>();
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
 
 inline bool qzGLState::record(const std::type_info* type) {
     const std::less<const std::type_info*> before;

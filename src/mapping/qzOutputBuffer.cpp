@@ -1,0 +1,117 @@
+#include "qzOutputBuffer.h"
+
+#include "ofGraphics.h"
+#include "qzColourBuffer.h"
+#include "qzglqueries.h"
+#include "qzglstate.h"
+
+qzOutputBuffer::Path qzOutputBuffer::choosePath(const Facts& f) {
+    Path path;
+    if (!f.ownContext) {
+        if (f.keyed && f.held && !f.fullRedraw) {
+            path.draw = Draw::Keep;
+            path.show = Show::Texture;
+        } else if (f.writesTexels) {
+            path.draw = Draw::InPlace;
+        }
+    } else if (!f.fullRedraw && f.keyed && f.changed && !f.read && f.writesTexels) {
+        // While the picture changes from frame to frame and no one reads the buffer, its clear
+        // and copy would be work for no one.
+        path.draw = Draw::InPlace;
+    } else {
+        path.draw = !f.fullRedraw && f.keyed && f.held ? Draw::Keep : Draw::Fill;
+        path.show = f.writesTexels && f.copyable ? Show::Copy : Show::Texture;
+    }
+    // The buffer is opaque (its alpha held at 1): drawn 1:1 in white, nearest sampling and no
+    // blending give the same pixels for less work.
+    path.nearest = path.show == Show::Texture && f.oneToOne;
+    path.dropBlend = path.show == Show::Texture && f.blendIdentity;
+    return path;
+}
+
+void qzOutputBuffer::allocate(int width, int height) {
+    fbo.clear();
+    fbo.allocate(qzOutputBufferSettings(width, height));
+    stale = true;
+    holdsShown = false;
+}
+
+bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads) {
+    stale = true;
+    if (!qzBeginDrawing(fbo, true)) return false;
+    {
+        // Opaque: alpha cleared to 1 and kept there, whatever the quads' texels carry.
+        qzGLState state;
+        qzGLClearColour(state, ofFloatColor(0, 0, 0, 1));
+        qzGLColorMask(state, true, true, true, false);
+        drawQuads();
+    }
+    fbo.end();
+    if (key != nullptr) {
+        drawnKey = *key;
+        stale = false;
+    }
+    return true;
+}
+
+void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQuads) {
+    if (!fbo.isAllocated()) return;
+    const float width = fbo.getWidth(), height = fbo.getHeight();
+    Facts facts;
+    facts.ownContext = fbo.getContext() == ofGetCurrentGLContext();
+    facts.keyed = key != nullptr;
+    facts.changed = !(facts.keyed && shownKeyed && *key == shownKey);
+    facts.held = facts.keyed && !stale && *key == drawnKey;
+    facts.read = read;
+    facts.fullRedraw = fullRedraw;
+    qzGLPixelRect rect;
+    facts.oneToOne = qzGLDrawsOneToOne(width, height, rect);
+    facts.writesTexels = facts.oneToOne && qzGLWritesTexelsUnchanged();
+    facts.copyable = facts.writesTexels && facts.ownContext && qzGLCanCopyFramebuffer();
+    facts.blendIdentity = glIsEnabled(GL_BLEND) && qzGLBlendingIsIdentity();
+    shownKeyed = facts.keyed;
+    if (facts.keyed) shownKey = *key;
+
+    const Path path = choosePath(facts);
+    switch (path.draw) {
+    case Draw::InPlace: {
+        // Over opaque black with the alpha kept: the pixels the opaque buffer shown there gives.
+        qzGLState state;
+        qzGLScissor(state, rect.x, rect.y, rect.width, rect.height);
+        qzGLClearColour(state, ofFloatColor(0, 0, 0, 1));
+        qzGLColorMask(state, true, true, true, false);
+        drawQuads();
+        holdsShown = false;
+        return;
+    }
+    case Draw::Nothing:
+        holdsShown = false;
+        return;
+    case Draw::Keep:
+        holdsShown = true;
+        break;
+    case Draw::Fill:
+        holdsShown = fill(key, drawQuads);
+        break;
+    }
+    if (!holdsShown) return; // never an undrawn buffer
+    if (path.show == Show::Copy) {
+        qzGLCopyFramebuffer(fbo.getId(), static_cast<GLint>(width), static_cast<GLint>(height), rect);
+        return;
+    }
+    ofTexture& texture = fbo.getTexture();
+    const ofTextureData data = texture.getTextureData();
+    if (path.nearest) texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
+    {
+        qzGLState state;
+        if (path.dropBlend) state.blend(0);
+        fbo.draw(0, 0);
+    }
+    if (path.nearest) texture.setTextureMinMagFilter(data.minFilter, data.magFilter);
+}
+
+ofTexture& qzOutputBuffer::getTexture(const Key* key, const std::function<void()>& drawQuads) {
+    if (!holdsShown && fbo.isAllocated() && fbo.getContext() == ofGetCurrentGLContext())
+        holdsShown = fill(key, drawQuads);
+    return fbo.getTexture();
+}
