@@ -235,6 +235,8 @@ void qzHomoRendererUI::fillOutput(const DrawnFrame& frame, bool keyed) {
     drawnInPlace = false;
 }
 
+void qzHomoRendererUI::setFullRedraw(bool on) { fullRedraw = on; }
+
 void qzHomoRendererUI::render() {
     if (!fbo.isAllocated()) return;
     DrawnFrame frame;
@@ -253,7 +255,7 @@ void qzHomoRendererUI::render() {
     // drawn in place: the buffer's clear and blit would be work for no one. The first frame
     // without a change fills the buffer, and the frames after it only show it.
     const bool writesTexels = oneToOne && blitWritesTexels();
-    if (keyed && changed && !wanted && writesTexels) {
+    if (!fullRedraw && keyed && changed && !wanted && writesTexels) {
         InPlaceDraw inPlace(rect);
         qzContainer::render();
         outputStale = true;
@@ -261,7 +263,7 @@ void qzHomoRendererUI::render() {
         return;
     }
     // A frame in which no quad's picture can have changed keeps the buffer and only shows it.
-    if (!keyed || outputStale || !(frame == drawnFrame)) fillOutput(frame, keyed);
+    if (fullRedraw || !keyed || outputStale || !(frame == drawnFrame)) fillOutput(frame, keyed);
 
     // The buffer is opaque (RGB): drawn 1:1 in white, nearest sampling and no blending give the
     // same pixels for less work, and where the draw writes texels unchanged a copy gives them

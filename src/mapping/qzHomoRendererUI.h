@@ -78,6 +78,8 @@ public:
     //! context and lands 1:1 on the whole viewport, and no blending, mask or test keeps a
     //! pixel's old colour. A window drawn so needs no clear before it.
     bool coversViewport() const;
+    //! Test switch: while on, every render draws every quad afresh into the output buffer (never keeps it, never draws in place) and shows it as usual.
+    void setFullRedraw(bool on);
     //! Takes a deep copy of the set; every quad lets go of its old texture at once and gets its
     //! new one at the next refresh.
     void setTextures(const qzTextureSet& textures);
@@ -239,6 +241,7 @@ private:
     DrawnFrame shownFrame;               // what the last render showed
     bool textureWanted = false;          // getTexture was called since the last render
     bool drawnInPlace = false;           // the last render drew the quads in place, not into fbo
+    bool fullRedraw = false;             // setFullRedraw: fill fbo every frame
     ofRectangle windowRect;              // main window position and size while windowed
     bool applyToHomos = true;            // off while a load's sync only shows the values
 };
