@@ -29,9 +29,12 @@ protected:
     // Monitor Mode switched by `toggle`, waited for until the output window is shown or gone.
     void monitorMode(const std::function<void()>& toggle, bool on) {
         toggle();
-        passUntil([&] { return on ? output() != nullptr && output()->isShown()
-                                  : ofGetMainLoop()->getWindows().size() == 1; },
-                  on ? "the output window shown" : "the output window closed");
+        passUntil(
+            [&] {
+                return on ? output() != nullptr && output()->isShown()
+                          : ofGetMainLoop()->getWindows().size() == 1;
+            },
+            on ? "the output window shown" : "the output window closed");
         pass();
     }
 };

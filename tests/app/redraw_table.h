@@ -44,7 +44,8 @@ inline Picture readBackBuffer(ofAppGLFWWindow& window) {
 inline std::string difference(const Picture& actual, const Picture& expected, const ofRectangle& skip = {}) {
     if (actual.width != expected.width || actual.height != expected.height) {
         std::ostringstream out;
-        out << actual.width << "x" << actual.height << " instead of " << expected.width << "x" << expected.height;
+        out << actual.width << "x" << actual.height << " instead of " << expected.width << "x"
+            << expected.height;
         return out.str();
     }
     long long count = 0;
@@ -97,20 +98,20 @@ protected:
     struct Row {
         const char* name;
         std::function<void()> apply;
-        const char* loads = nullptr;  // the mapping a load row reads: also compared with a fresh start
+        const char* loads = nullptr; // the mapping a load row reads: also compared with a fresh start
     };
 
     // What an operator sees: the main window and, in Monitor Mode, the output window.
     struct Shot {
         redraw::Picture main, output;
         bool monitor = false;
-        ofRectangle panel;  // where the panel lies in the main window, when shown
+        ofRectangle panel; // where the panel lies in the main window, when shown
     };
 
     void SetUp() override {
         AppTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        testing::internal::CaptureStdout();  // every key prints; shown only with a failure
+        testing::internal::CaptureStdout(); // every key prints; shown only with a failure
         capturing = true;
     }
     void TearDown() override {
@@ -165,7 +166,8 @@ protected:
     }
     void publish(int width, int height, int variant) {
         const std::vector<unsigned char> pixels = redraw::pattern(width, height, variant);
-        ASSERT_TRUE(sender->SendImage(pixels.data(), static_cast<unsigned>(width), static_cast<unsigned>(height)));
+        ASSERT_TRUE(
+            sender->SendImage(pixels.data(), static_cast<unsigned>(width), static_cast<unsigned>(height)));
     }
     // Whether the quads show the receiver's newest frame: its texture is the one handed out and
     // at least one frame was written into it since.
@@ -193,17 +195,20 @@ protected:
                               std::initializer_list<std::pair<B::BorderType, std::vector<float>>> keys) {
             ASSERT_TRUE(homo->setOverlap(overlap));
             qzHomoGrid grid = homo->getGrid();
-            for (int i = 0; i < grid.getNumPoints(); ++i) grid.getPoint(i).second += ofVec2f(dx, dy);
+            for (int i = 0; i < grid.getNumPoints(); ++i)
+                grid.getPoint(i).second += ofVec2f(dx, dy);
             grid.updateHomography();
             homo->setGrid(grid);
-            for (const auto& k : keys) homo->getSeamlessUnit().setColorKeys(qzHomoRendererUI::Border(k.first), k.second);
+            for (const auto& k : keys)
+                homo->getSeamlessUnit().setColorKeys(qzHomoRendererUI::Border(k.first), k.second);
         };
         qzHomoUI* first = r.getHomos()[0];
         qzHomoUI* second = r.getHomos()[1];
         blend(first, B(0, 0.3f, 0, 0.2f), 0.05f, 0.0f,
               {{B::RIGHT_BORDER, {1.0f, 0.7f, 0.35f, 0.1f, 0.0f}}, {B::BOTTOM_BORDER, {1.0f, 0.5f, 0.0f}}});
-        blend(second, B(0.3f, 0, 0.2f, 0), -0.3f, 0.1f,
-              {{B::LEFT_BORDER, {1.0f, 0.8f, 0.45f, 0.2f, 0.0f}}, {B::TOP_BORDER, {1.0f, 0.6f, 0.25f, 0.0f}}});
+        blend(
+            second, B(0.3f, 0, 0.2f, 0), -0.3f, 0.1f,
+            {{B::LEFT_BORDER, {1.0f, 0.8f, 0.45f, 0.2f, 0.0f}}, {B::TOP_BORDER, {1.0f, 0.6f, 0.25f, 0.0f}}});
         ASSERT_FALSE(HasFatalFailure());
         const auto save = [this](const char* name) {
             app->renderer->saveSetting(qzHomoRendererUI::SETTINGS_PATH);
@@ -228,7 +233,7 @@ protected:
         start();
         ASSERT_FALSE(HasFatalFailure());
         const int points = app->renderer->getHomos()[0]->getGrid().getNumPoints();
-        key(GLFW_KEY_H);  // with overlaps the first split only stops the points' rearranging
+        key(GLFW_KEY_H); // with overlaps the first split only stops the points' rearranging
         key(GLFW_KEY_H);
         ASSERT_GT(app->renderer->getHomos()[0]->getGrid().getNumPoints(), points);
         save("split");
@@ -266,7 +271,8 @@ protected:
             startOn(m.first.c_str());
             ASSERT_FALSE(HasFatalFailure());
             Shot shot;
-            for (int step = 0; step < 2; ++step) shot = observe();
+            for (int step = 0; step < 2; ++step)
+                shot = observe();
             fresh[m.first] = shot;
             stop();
         }
@@ -276,7 +282,8 @@ protected:
     // Where in the main window the mouse reaches a point of the renderer's window.
     ofVec2f pointer(ofVec2f at) {
         if (!app->outputWindow) return at;
-        const ofVec3f p = ofVec3f(at.x + app->outputBounds.x, at.y + app->outputBounds.y, 0) * app->previewMatrix;
+        const ofVec3f p =
+            ofVec3f(at.x + app->outputBounds.x, at.y + app->outputBounds.y, 0) * app->previewMatrix;
         return ofVec2f(p.x, p.y);
     }
     void click(ofVec2f at) {
@@ -302,7 +309,8 @@ protected:
     // Sets the main window's size and waits until the renderer has it.
     void resizeTo(int width, int height) {
         window->setWindowShape(width, height);
-        passUntil([&] { return window->getWidth() == width && window->getHeight() == height; }, "the new size");
+        passUntil([&] { return window->getWidth() == width && window->getHeight() == height; },
+                  "the new size");
         pass();
     }
     ofVec2f quadMiddle(int index) {
@@ -381,7 +389,8 @@ protected:
             row.apply();
             if (HasFatalFailure()) return;
             std::vector<Shot> shots;
-            for (int step = 0; step < 3; ++step) shots.push_back(observe());
+            for (int step = 0; step < 3; ++step)
+                shots.push_back(observe());
             const Shot expected = reference();
             std::string why;
             for (int step = 0; step < 3; ++step) {
@@ -399,7 +408,8 @@ protected:
             EXPECT_NO_GL_ERROR() << row.name;
         }
         std::string names;
-        for (const std::string& n : failed) names += "\n  " + n;
+        for (const std::string& n : failed)
+            names += "\n  " + n;
         EXPECT_TRUE(failed.empty()) << failed.size() << " of " << rows.size() << " rows differ:" << names;
     }
 
@@ -420,7 +430,9 @@ protected:
     void fullscreen(const std::function<void()>& toggle, bool on) {
         toggle();
         passUntil([&] { return window->isFullscreen() == on; }, on ? "full-screen" : "windowed");
-        if (!on) passUntil([&] { return window->getWidth() == 1280 && window->getHeight() == 960; }, "the size back");
+        if (!on)
+            passUntil([&] { return window->getWidth() == 1280 && window->getHeight() == 960; },
+                      "the size back");
         pass();
     }
     // Waits for the sender's newest frame on the quads: the app marked new texels since `seen`.
@@ -510,10 +522,7 @@ protected:
             {"F11: full-screen", [this] { fullscreen([this] { key(GLFW_KEY_F11); }, true); }},
             {"F11 again", [this] { fullscreen([this] { key(GLFW_KEY_F11); }, false); }},
             {"Fullscreen", [this] { fullscreen([this] { renderer().fullscreen = true; }, true); }},
-            {"Fullscreen off",
-             [this] {
-                 fullscreen([this] { renderer().fullscreen = false; }, false);
-             }},
+            {"Fullscreen off", [this] { fullscreen([this] { renderer().fullscreen = false; }, false); }},
         };
         if (input == Input::Placeholder) {
             table.push_back({"a new input frame", [] {
@@ -542,11 +551,12 @@ protected:
                                  publish(kSenderWidth, kSenderHeight, 1);
                                  frameIn(seen);
                              }});
-            table.push_back({"a new input size", [this] {
-                                 publish(600, 400, 2);
-                                 passUntil([this] { return receiving() && app->receiver->texture.getWidth() == 600; },
-                                           "the new size on the quads");
-                             }});
+            table.push_back(
+                {"a new input size", [this] {
+                     publish(600, 400, 2);
+                     passUntil([this] { return receiving() && app->receiver->texture.getWidth() == 600; },
+                               "the new size on the quads");
+                 }});
             table.push_back({"the sender restarted under the same name and size", [this] {
                                  sender.reset();
                                  passUntil([this] { return !app->receiver->connected; }, "the sender gone");
@@ -559,7 +569,7 @@ protected:
 
     static constexpr int kSenderWidth = 800, kSenderHeight = 600;
     std::unique_ptr<SpoutSender> sender;
-    std::map<std::string, std::string> mappings;  // name to the file's text
-    std::map<std::string, Shot> fresh;            // name to what a fresh start on it shows
-    bool capturing = false;                       // standard output is being captured
+    std::map<std::string, std::string> mappings; // name to the file's text
+    std::map<std::string, Shot> fresh;           // name to what a fresh start on it shows
+    bool capturing = false;                      // standard output is being captured
 };

@@ -5,7 +5,9 @@
 
 using RedrawTest = RedrawTable;
 
-TEST_F(RedrawTest, EveryOperationWithThePlaceholderShowsTheFullRedraw) { runAll(Input::Placeholder, false); }
+TEST_F(RedrawTest, EveryOperationWithThePlaceholderShowsTheFullRedraw) {
+    runAll(Input::Placeholder, false);
+}
 
 TEST_F(RedrawTest, EveryOperationWithAStillSenderShowsTheFullRedraw) {
     startSender(kSenderWidth, kSenderHeight, 0);
