@@ -96,7 +96,7 @@ class RedrawTable : public AppTest {
 protected:
     enum class Input { Placeholder, Sender };
     struct Row {
-        const char* name;
+        std::string name;
         std::function<void()> apply;
         const char* loads = nullptr; // the mapping a load row reads: also compared with a fresh start
     };
@@ -501,12 +501,16 @@ protected:
                  setKeys(B::RIGHT_BORDER, 0.2f);
              }},
             {"Global Applying", [this] { renderer().globalApplying = true; }},
-            // Back and forth between two files of the same quad count and grids: the quads are
-            // made anew each time, often where the last ones lay.
-            {"L: the same quad count and grids", [this] { load("moved"); }, "moved"},
-            {"L: the first file back", [this] { load("two quads"); }, "two quads"},
-            {"L: the other file again", [this] { load("moved"); }, "moved"},
-            {"L: the first file again", [this] { load("two quads"); }, "two quads"},
+        };
+        // Back and forth between two files of the same quad count and grids: the quads are made
+        // anew each time, often where the last ones lay.
+        table.push_back({"L: the same quad count and grids", [this] { load("moved"); }, "moved"});
+        for (int round = 1; round <= 4; ++round) {
+            const std::string n = " (" + std::to_string(round) + ")";
+            table.push_back({"L: the first file back" + n, [this] { load("two quads"); }, "two quads"});
+            table.push_back({"L: the other file again" + n, [this] { load("moved"); }, "moved"});
+        }
+        const std::vector<Row> rest = {
             {"L: another quad count", [this] { load("three quads"); }, "three quads"},
             {"L: another grid", [this] { load("split"); }, "split"},
             {"L: the first file at last", [this] { load("two quads"); }, "two quads"},
@@ -524,6 +528,7 @@ protected:
             {"Fullscreen", [this] { fullscreen([this] { renderer().fullscreen = true; }, true); }},
             {"Fullscreen off", [this] { fullscreen([this] { renderer().fullscreen = false; }, false); }},
         };
+        table.insert(table.end(), rest.begin(), rest.end());
         if (input == Input::Placeholder) {
             table.push_back({"a new input frame", [] {
                                  ofTexture& placeholder = inputTextures.get(0)->getTexture();
