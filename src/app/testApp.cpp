@@ -82,9 +82,11 @@ void testApp::update() {
     const bool newFrame = receiver->update(false) && receiver->isFrameNew();
 
     // Copies of the receiver's texture share its GL texture, so frames written into it reach the
-    // quads without a swap; only a new GL texture (a new connection, a new size) needs one.
+    // quads without a swap; only a new GL texture (a new connection, a new size) needs one. A
+    // texture the receiver has just made holds no frame until its first receive: the quads keep
+    // their picture until then rather than show it black for a frame.
     const ofTexture& received = receiver->texture;
-    if (received.isAllocated() &&
+    if (newFrame && received.isAllocated() &&
         (inputTextures.size() == 0 || received.getTextureData().textureID !=
                                           inputTextures.get(0)->getTexture().getTextureData().textureID)) {
         inputTextures.clear();

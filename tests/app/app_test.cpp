@@ -320,15 +320,22 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     ASSERT_TRUE(stbi_write_png(png.c_str(), 320, 240, 3, magenta.data(), 320 * 3));
     auto tool = std::make_unique<spouttest::SenderProcess>(
         std::vector<std::string>{"--name", senderName, "--png", png, "--fps", "100"});
+    // Until the sender's first frame is in the received texture, the quad keeps the placeholder:
+    // the texture a connection makes is never shown empty.
+    int blackPasses = 0;
     ASSERT_TRUE(spouttest::waitUntil(
         [&] {
             pass();
-            return app->receiver->texture.isAllocated();
+            drawMain();
+            const RGBA seen = windowPixel(kMarks[0].x, kMarks[0].y);
+            if (!near(seen, kMarks[0].colour, 8) && !near(seen, RGBA{255, 0, 255, 255}, 8)) ++blackPasses;
+            return app->receiver->texture.isAllocated() &&
+                   inputTextures.get(0)->getTexture().getTextureData().textureID ==
+                       app->receiver->texture.getTextureData().textureID;
         },
         60.0)); // a bound only a real fault reaches, even on a loaded machine
+    EXPECT_EQ(blackPasses, 0) << "passes that showed neither the placeholder nor the sender's picture";
     qzHasTexture* swapped = inputTextures.get(0);
-    const GLuint received = app->receiver->texture.getTextureData().textureID;
-    EXPECT_EQ(swapped->getTexture().getTextureData().textureID, received);
     EXPECT_EQ(inputTextures.size(), 1);
 
     // Frames keep arriving in the same GL texture: no further swap, and the quad shows them.
