@@ -169,7 +169,6 @@ void testApp::openOutputWindow() {
 
 void testApp::dropOutputWindow() {
     std::shared_ptr<ofAppBaseWindow> closing = std::move(outputWindow);
-    renderer->setOutputRead(false);
     listenOutputWindow(closing, false);
     listenForwarders(false);
     auto& frames = qzFrame::getFrames();

@@ -64,7 +64,7 @@ bool qzHomoRendererUI::frameKey(qzOutputBuffer::Key& key) const {
 void qzHomoRendererUI::drawQuads() { qzContainer::render(); }
 
 ofTexture& qzHomoRendererUI::getTexture() {
-    qzOutputBuffer::Key key;
+    qzOutputBuffer::Key& key = frameKeyScratch;
     const bool keyed = frameKey(key);
     return output.getTexture(keyed ? &key : nullptr, [this] { drawQuads(); });
 }

@@ -227,7 +227,7 @@ private:
     qzHomoOverlap guiOverlap;            // the GUI's copy of the current quad's overlap
     std::vector<float> sliderValues;     // the key list behind the five sliders
     qzOutputBuffer output;               // the output buffer, as large as the renderer, and its path
-    qzOutputBuffer::Key frameKeyScratch; // render's key, kept to reuse its storage
+    qzOutputBuffer::Key frameKeyScratch; // the frame's key, kept to reuse its storage
     std::weak_ptr<ofAppBaseWindow> window; // the window it commands; not kept alive
     ofRectangle windowRect;              // that window's position and size while windowed
     bool applyToHomos = true;            // off while a load's sync only shows the values

@@ -284,10 +284,10 @@ bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input) const {
     const ofTextureData& in = input.getTextureData();
     const ofTextureData& out = fbo.getTexture().getTextureData();
     const bool eightBits = in.glInternalFormat == GL_RGBA8 || in.glInternalFormat == GL_RGB8;
-    return overlap.isZero() && !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width && in.height == out.height &&
-           in.textureTarget == out.textureTarget && eightBits && in.minFilter == out.minFilter &&
-           in.magFilter == out.magFilter && in.wrapModeHorizontal == out.wrapModeHorizontal &&
-           in.wrapModeVertical == out.wrapModeVertical;
+    return overlap.isZero() && !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width &&
+           in.height == out.height && in.textureTarget == out.textureTarget && eightBits &&
+           in.minFilter == out.minFilter && in.magFilter == out.magFilter &&
+           in.wrapModeHorizontal == out.wrapModeHorizontal && in.wrapModeVertical == out.wrapModeVertical;
 }
 
 ofTexture& qzSeamlessUnit::getDrawTexture() {
