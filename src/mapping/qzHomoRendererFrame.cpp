@@ -27,7 +27,7 @@ long long qzHomoRendererUI::countPoints() const {
 
 void qzHomoRendererUI::refresh() {
     currentFPS = frameRateReadout(ofGetFrameRate());
-    const std::shared_ptr<ofAppBaseWindow> w = commandedWindow();
+    const std::shared_ptr<ofAppBaseWindow> w = managedWindow();
     // A minimised window reports size 0: keep the last real rectangle.
     const int width = w ? w->getWidth() : 0, height = w ? w->getHeight() : 0;
     if (!fullscreen && width > 0 && height > 0) {
