@@ -77,7 +77,7 @@ void ofxQZPanel::render() {
     headerBg.draw();
 
     const ofScopedStyle style; // the colour and blending, the style's and GL's, come back
-    ofEnableBlendMode(OF_BLENDMODE_ALPHA);
+    if (ofGetStyle().blendingMode != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
     ofSetColor(thisTextColor);
     const ofTexture& font = getFontTexture();
     font.bind();

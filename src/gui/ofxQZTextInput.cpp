@@ -158,7 +158,7 @@ void ofxQZTextInput::render() {
     if (parameter.isSerializable()) inputBox.draw();
 
     const ofScopedStyle style; // the colour and blending, the style's and GL's, come back
-    ofEnableBlendMode(OF_BLENDMODE_ALPHA);
+    if (ofGetStyle().blendingMode != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
     ofSetColor(textColor);
     const ofTexture& font = getFontTexture();
     font.bind();

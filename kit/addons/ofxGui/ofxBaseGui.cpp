@@ -187,7 +187,7 @@ bool ofxBaseGui::loadFromFile(const std::string& filename) {
 
 void ofxBaseGui::renderText(const ofVboMesh& mesh, const ofColor& color) {
     const ofScopedStyle style; // the colour and blending, the style's and GL's, come back
-    ofEnableBlendMode(OF_BLENDMODE_ALPHA);
+    if (ofGetStyle().blendingMode != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
     ofSetColor(color);
     const ofTexture& font = getFontTexture();
     font.bind();
