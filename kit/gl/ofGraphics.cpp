@@ -134,6 +134,31 @@ void ofPopStyle() {
     ofApplyStyle(s.style);
 }
 
+ofScopedStyle::ofScopedStyle() : style(ofGetStyle()), blend(glIsEnabled(GL_BLEND)) {
+    glGetFloatv(GL_CURRENT_COLOR, color);
+    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &blendEquation[0]);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &blendEquation[1]);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &blendFunc[0]);
+    glGetIntegerv(GL_BLEND_DST_RGB, &blendFunc[1]);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendFunc[2]);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &blendFunc[3]);
+}
+
+ofScopedStyle::~ofScopedStyle() {
+    ofGetCurrentGraphicsState().style = style;
+    glColor4f(color[0], color[1], color[2], color[3]);
+    glLineWidth(lineWidth);
+    if (blend) {
+        glEnable(GL_BLEND);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glBlendEquationSeparate(static_cast<GLenum>(blendEquation[0]), static_cast<GLenum>(blendEquation[1]));
+    glBlendFuncSeparate(static_cast<GLenum>(blendFunc[0]), static_cast<GLenum>(blendFunc[1]),
+                        static_cast<GLenum>(blendFunc[2]), static_cast<GLenum>(blendFunc[3]));
+}
+
 // --- matrices ---
 
 void ofPushMatrix() { onModelview([] { glPushMatrix(); }); }

@@ -68,6 +68,26 @@ const ofStyle& ofGetStyle();
 void ofPushStyle();
 void ofPopStyle();
 
+//! Saves the style and the GL state it stands for (current colour, line width, blending: flag,
+//! equations, factors) and puts both back when it ends: GL as it was, also where raw GL calls
+//! had left it apart from the style. Code in its block may use the style calls freely. It lives
+//! on the stack of one window's drawing and is not copied.
+class ofScopedStyle {
+public:
+    ofScopedStyle();
+    ~ofScopedStyle();
+    ofScopedStyle(const ofScopedStyle&) = delete;
+    ofScopedStyle& operator=(const ofScopedStyle&) = delete;
+
+private:
+    ofStyle style;          //!< the kit's copy at the start
+    GLfloat color[4];       //!< GL's current colour
+    GLfloat lineWidth;      //!< GL's line width
+    GLboolean blend;        //!< GL_BLEND on
+    GLint blendEquation[2]; //!< RGB, alpha
+    GLint blendFunc[4];     //!< source RGB, destination RGB, source alpha, destination alpha
+};
+
 //! Saves the model-view matrix (the matrix mode is left as it is).
 void ofPushMatrix();
 //! Restores the model-view matrix saved by ofPushMatrix.

@@ -21,6 +21,7 @@
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "qzFrame.h"
+#include "qzglstate.h"
 #include "qzListen.h"
 
 #include <GLFW/glfw3.h> // after the kit's headers, which bring GLEW first
@@ -190,9 +191,12 @@ void testApp::closeOutputWindow() {
 }
 
 void testApp::drawPreview() {
+    // Blending, colour and line width, GL's and the kit's style alike, come back at the end, so
+    // what the main window draws next finds them as they were.
+    qzGLState state;
     ofPushMatrix();
     ofMultMatrix(previewMatrix);
-    ofEnableBlendMode(OF_BLENDMODE_DISABLED);
+    state.style_blend(OF_BLENDMODE_DISABLED);
     ofSetColor(255);
     renderer->getTexture().draw(outputBounds.x, outputBounds.y);
     ofFill();

@@ -76,9 +76,8 @@ void ofxQZPanel::render() {
     border.draw();
     headerBg.draw();
 
-    const ofBlendMode previousBlend = ofGetStyle().blendingMode;
-    if (previousBlend != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
-    const ofColor previousColor = ofGetStyle().color;
+    const ofScopedStyle style; // the colour and blending, the style's and GL's, come back
+    if (ofGetStyle().blendingMode != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
     ofSetColor(thisTextColor);
     const ofTexture& font = getFontTexture();
     font.bind();
@@ -93,10 +92,8 @@ void ofxQZPanel::render() {
         if (hack) ofEnableTextureEdgeHack();
     }
 
-    for (ofxBaseGui* e : collection) e->draw();
-
-    ofSetColor(previousColor);
-    if (previousBlend != OF_BLENDMODE_ALPHA) ofEnableBlendMode(previousBlend);
+    for (ofxBaseGui* e : collection)
+        e->draw();
 }
 
 bool ofxQZPanel::setValue(float mx, float my, bool check) {

@@ -154,13 +154,11 @@ void ofxQZTextInput::generateDraw() {
 }
 
 void ofxQZTextInput::render() {
-    const ofColor previousColor = ofGetStyle().color;
-    const ofBlendMode previousBlend = ofGetStyle().blendingMode;
-
     bg.draw();
     if (parameter.isSerializable()) inputBox.draw();
 
-    if (previousBlend != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
+    const ofScopedStyle style; // the colour and blending, the style's and GL's, come back
+    if (ofGetStyle().blendingMode != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
     ofSetColor(textColor);
     const ofTexture& font = getFontTexture();
     font.bind();
@@ -172,7 +170,4 @@ void ofxQZTextInput::render() {
         const int w = textWidth(getPrefix().size() + cursor);
         ofDrawRectangle(b.x + textPadding + w + 1, b.y + 1, 2, b.height - 2);
     }
-
-    ofSetColor(previousColor);
-    if (previousBlend != OF_BLENDMODE_ALPHA) ofEnableBlendMode(previousBlend);
 }

@@ -33,5 +33,5 @@ inline ofFbo::Settings qzOutputBufferSettings(int width, int height) {
 inline bool qzBeginDrawing(ofFbo& fbo, bool setupScreen) {
     if (!fbo.isAllocated()) return false;
     fbo.begin(setupScreen);
-    return qzGLDrawFramebuffer() == fbo.getId();
+    return qz_gl_draw_framebuffer() == fbo.getId();
 }

@@ -4,12 +4,25 @@
 #include "qzHomoGrid.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <opencv2/calib3d.hpp>
 
 namespace {
+
+// Every step that rebuilds the points keeps one point per line crossing; a step that does not is
+// a programmer mistake that later draws and saves would index past, so it stops the program,
+// release builds included, naming the step.
+void checkPointCount(std::size_t points, int totalRows, int totalCols, const char* function) {
+    const std::size_t expected =
+        static_cast<std::size_t>(totalRows + 1) * static_cast<std::size_t>(totalCols + 1);
+    if (points == expected) return;
+    std::fprintf(stderr, "%s: %zu grid points for %d x %d cells, expected %zu\n", function, points, totalRows,
+                 totalCols, expected);
+    std::abort();
+}
 
 // Border cells a side needs: (int)ceilf(overlap * 0.5 / cell).
 int borderCount(float overlap, float cell) {
@@ -217,7 +230,7 @@ void qzHomoGrid::buildBorders(const qzHomoOverlap& ov, const ofMatrix4x4& m) {
     }
     topCells = newTop;
     bottomCells = newBottom;
-    assert(points.size() == static_cast<size_t>(getTotalRows() + 1) * (getTotalCols() + 1));
+    checkPointCount(points.size(), getTotalRows(), getTotalCols(), "qzHomoGrid::buildBorders");
 }
 
 // --- homography ---
@@ -353,7 +366,7 @@ bool qzHomoGrid::subdivideRows() {
     topCells = split.newBefore;
     rows = 2 * rows;
     points = std::move(result);
-    assert(points.size() == static_cast<size_t>(getTotalRows() + 1) * (getTotalCols() + 1));
+    checkPointCount(points.size(), getTotalRows(), getTotalCols(), "qzHomoGrid::subdivideRows");
     return true;
 }
 
@@ -385,6 +398,6 @@ bool qzHomoGrid::subdivideColumns() {
     leftCells = split.newBefore;
     cols = 2 * cols;
     points = std::move(result);
-    assert(points.size() == static_cast<size_t>(getTotalRows() + 1) * (getTotalCols() + 1));
+    checkPointCount(points.size(), getTotalRows(), getTotalCols(), "qzHomoGrid::subdivideColumns");
     return true;
 }

@@ -197,7 +197,7 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
     readFlag("FULL_SCREEN", fullscreen);
     readFlag("HIDE_CURSOR_ON_FULL_SCREEN", hideCursor);
     readFlag("V_SYNC", vSync);
-    if (auto w = commandedWindow()) w->setVerticalSync(vSync);
+    if (auto w = managedWindow()) w->setVerticalSync(vSync);
     readFlag("FLIP_Y", flipY);
     targetFPS = settings.getValue("TARGET_FPS", targetFPS.get());
     ofSetFrameRate(targetFPS);

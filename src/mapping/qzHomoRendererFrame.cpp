@@ -27,7 +27,7 @@ long long qzHomoRendererUI::countPoints() const {
 
 void qzHomoRendererUI::refresh() {
     currentFPS = frameRateReadout(ofGetFrameRate());
-    const std::shared_ptr<ofAppBaseWindow> w = commandedWindow();
+    const std::shared_ptr<ofAppBaseWindow> w = managedWindow();
     // A minimised window reports size 0: keep the last real rectangle.
     const int width = w ? w->getWidth() : 0, height = w ? w->getHeight() : 0;
     if (!fullscreen && width > 0 && height > 0) {
@@ -92,8 +92,8 @@ bool qzHomoRendererUI::coversViewport() const {
     state.push_matrix(false);
     for (auto c = chain.rbegin(); c != chain.rend(); ++c) glMultMatrixf((*c)->getMatrix().getPtr());
     qzGLPixelRect rect;
-    return qzGLDrawsOneToOne(fbo.getWidth(), fbo.getHeight(), rect) && rect.wholeViewport &&
-           qzGLWritesTexelsUnchanged();
+    return qz_gl_draws_one_to_one(fbo.getWidth(), fbo.getHeight(), rect) && rect.whole_viewport &&
+           qz_gl_writes_texels_unchanged();
 }
 
 void qzHomoRendererUI::setTextures(const qzTextureSet& newTextures) {

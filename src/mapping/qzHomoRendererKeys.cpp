@@ -23,7 +23,7 @@ float qzHomoRendererUI::getArrowStep() {
 }
 
 void qzHomoRendererUI::restoreWindowRect() {
-    const std::shared_ptr<ofAppBaseWindow> w = commandedWindow();
+    const std::shared_ptr<ofAppBaseWindow> w = managedWindow();
     if (!w) return;
     w->setWindowPosition(windowInt(windowRect.x), windowInt(windowRect.y));
     const int width = windowInt(windowRect.width);

@@ -48,7 +48,7 @@ ofRectangle rectOf(const std::shared_ptr<ofAppBaseWindow>& window) {
 
 // --- construction ---
 
-qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& commanded)
+qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& managed)
     : parameters("Seamless Settings"),
       monitorMode(false),
       lockHotkey(false),
@@ -69,8 +69,8 @@ qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofA
       border(Border(qzHomoOverlap::ALL_BORDER)),
       globalApplying(true),
       colorKeys(kColorKeyCount),
-      window(commanded),
-      windowRect(rectOf(commanded)) {
+      window(managed),
+      windowRect(rectOf(managed)) {
     sliderValues = qzSeamlessUnit::defaultColorKeys();
     roiOverlayGroup.setName("ROI & Overlay");
     colorKeyGroup.setName("Color Key");
@@ -85,7 +85,7 @@ qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofA
     for (long long i = 0; i < count; ++i) addHomo();
     resetSetting();  // no parameter listener yet: its sync only sets values
 
-    if (commanded) commanded->setVerticalSync(vSync);
+    if (managed) managed->setVerticalSync(vSync);
     ofSetFrameRate(targetFPS);
     ofAddListener(resized, this, &qzHomoRendererUI::onResized, kOrder);
     add.setSerializable(false);
@@ -171,7 +171,7 @@ void qzHomoRendererUI::listenToParameters(bool attach) {
 // --- parameter listeners ---
 
 void qzHomoRendererUI::onMultiwindowFullscreen(bool& value) {
-    if (auto w = commandedWindow()) w->setMultiDisplayFullscreen(value);
+    if (auto w = managedWindow()) w->setMultiDisplayFullscreen(value);
 }
 
 void qzHomoRendererUI::onFullscreen(bool&) { fullscreenDirty = true; }
@@ -179,7 +179,7 @@ void qzHomoRendererUI::onFullscreen(bool&) { fullscreenDirty = true; }
 void qzHomoRendererUI::onHideCursor(bool&) { applyCursor(); }
 
 void qzHomoRendererUI::applyCursor() {
-    auto w = commandedWindow();
+    auto w = managedWindow();
     if (!w) return;
     if (fullscreen && hideCursor) {
         w->hideCursor();
@@ -189,7 +189,7 @@ void qzHomoRendererUI::applyCursor() {
 }
 
 void qzHomoRendererUI::onVSync(bool& value) {
-    if (auto w = commandedWindow()) w->setVerticalSync(value);
+    if (auto w = managedWindow()) w->setVerticalSync(value);
 }
 
 void qzHomoRendererUI::onFlipY(bool& value) {

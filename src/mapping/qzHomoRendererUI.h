@@ -6,8 +6,9 @@
 // the mapping hot keys, and loads and saves the mapping file.
 //
 // Full-screen, the window's place and size, the cursor and V Sync. act on the one window it is
-// given at construction, whichever window is current when they run (a key typed in another
-// window, a draw listener, a test).
+// given at construction, its managed window, whichever window is current when they run (a key
+// typed in another window, a draw listener, a test). The kit's command window is another thing:
+// the window a show-only window's input is handled in.
 //
 // Parameter listeners rely on the kit's semantics: a set raises the change event every time,
 // also for an unchanged value, and a set inside that parameter's own event only stores. So a
@@ -44,9 +45,9 @@ public:
     static constexpr const char* SETTINGS_PATH = "settings/homo_setting.xml";
     //! Builds the tree, creates rows x cols quads (none for a product below 1, at most
     //! qzMappingLimits::MAX_HOMOS), lays them out, applies "V Sync." and "Target FPS" and
-    //! attaches every listener. `commanded` is the window it commands for good, its rectangle
+    //! attaches every listener. `managed` is the window it manages for good, its rectangle
     //! the first window rectangle; without one the window operations do nothing.
-    qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& commanded = nullptr);
+    qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& managed = nullptr);
     //! Deletes every quad and removes every listener from the parameters and its own events.
     ~qzHomoRendererUI() override;
 
@@ -57,10 +58,12 @@ public:
     //! is left as it is). Asking changes no later frame's path: see setOutputRead.
     ofTexture& getTexture();
     //! Whether someone (the Monitor Mode preview) reads the output buffer every frame: while on,
-    //! render never draws the quads in place, so the buffer always holds the frame shown.
+    //! a render in the buffer's own GL context never draws the quads in place, so the buffer
+    //! holds the frame shown; another context cannot fill it and still draws in place there.
     void setOutputRead(bool on) { output.setRead(on); }
-    //! Test switch: while on, every render draws every quad afresh into the output buffer (never
-    //! keeps it, never draws in place) and shows it as usual.
+    //! Test switch: while on, every render in the buffer's own GL context draws every quad afresh
+    //! into the output buffer (never keeps it, never draws in place) and shows it as usual; in
+    //! another context, which cannot fill the buffer, the quads are drawn in place.
     void setFullRedraw(bool on) { output.setFullRedraw(on); }
     //! Brings every quad's display state and the GUI parameters in line with the current quad.
     void syncParameters();
@@ -129,7 +132,6 @@ public:
     qzHomoUI* getCurrentHomo() const { return currentHomo; }
     const ofRectangle& getWindowRect() const { return windowRect; }
     const std::vector<float>& getSliderValues() const { return sliderValues; }
-    const qzHomoOverlap& getGuiOverlap() const { return guiOverlap; }
     bool isFullscreenDirty() const { return fullscreenDirty; }
     bool isTexturesDirty() const { return texturesDirty; }
     //! The output buffer (its size and format); getTexture gives its current picture.
@@ -211,8 +213,8 @@ private:
     void deleteHomo(qzHomoUI* homo);
     // Moves the window to windowRect; a size of 0 or less is not applied.
     void restoreWindowRect();
-    // The window it commands; empty without one or once it is gone.
-    std::shared_ptr<ofAppBaseWindow> commandedWindow() const { return window.lock(); }
+    // The window it manages; empty without one or once it is gone.
+    std::shared_ptr<ofAppBaseWindow> managedWindow() const { return window.lock(); }
     // The renderer's listeners on one quad.
     void listenToHomo(qzHomoUI* homo, bool attach);
 
@@ -228,7 +230,7 @@ private:
     std::vector<float> sliderValues;     // the key list behind the five sliders
     qzOutputBuffer output;               // the output buffer, as large as the renderer, and its path
     qzOutputBuffer::Key frameKeyScratch; // the frame's key, kept to reuse its storage
-    std::weak_ptr<ofAppBaseWindow> window; // the window it commands; not kept alive
+    std::weak_ptr<ofAppBaseWindow> window; // the window it manages; not kept alive
     ofRectangle windowRect;              // that window's position and size while windowed
     bool applyToHomos = true;            // off while a load's sync only shows the values
 };

@@ -42,8 +42,7 @@ bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads
     {
         // Opaque: alpha cleared to 1 and kept there, whatever the quads' texels carry.
         qzGLState state;
-        qzGLClearColour(state, ofFloatColor(0, 0, 0, 1));
-        qzGLColorMask(state, true, true, true, false);
+        state.clear_to(ofFloatColor(0, 0, 0, 1)).color_mask(true, true, true, false);
         drawQuads();
     }
     fbo.end();
@@ -65,10 +64,10 @@ void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQua
     facts.read = read;
     facts.fullRedraw = fullRedraw;
     qzGLPixelRect rect;
-    facts.oneToOne = qzGLDrawsOneToOne(width, height, rect);
-    facts.writesTexels = facts.oneToOne && qzGLWritesTexelsUnchanged();
-    facts.copyable = facts.writesTexels && facts.ownContext && qzGLCanCopyFramebuffer();
-    facts.blendIdentity = glIsEnabled(GL_BLEND) && qzGLBlendingIsIdentity();
+    facts.oneToOne = qz_gl_draws_one_to_one(width, height, rect);
+    facts.writesTexels = facts.oneToOne && qz_gl_writes_texels_unchanged();
+    facts.copyable = facts.writesTexels && facts.ownContext && qz_gl_can_copy_framebuffer();
+    facts.blendIdentity = glIsEnabled(GL_BLEND) && qz_gl_blending_is_identity();
     shownKeyed = facts.keyed;
     if (facts.keyed) shownKey = *key;
 
@@ -77,9 +76,9 @@ void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQua
     case Draw::InPlace: {
         // Over opaque black with the alpha kept: the pixels the opaque buffer shown there gives.
         qzGLState state;
-        qzGLScissor(state, rect.x, rect.y, rect.width, rect.height);
-        qzGLClearColour(state, ofFloatColor(0, 0, 0, 1));
-        qzGLColorMask(state, true, true, true, false);
+        state.scissor(rect.x, rect.y, rect.width, rect.height)
+            .clear_to(ofFloatColor(0, 0, 0, 1))
+            .color_mask(true, true, true, false);
         drawQuads();
         holdsShown = false;
         return;
@@ -96,18 +95,14 @@ void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQua
     }
     if (!holdsShown) return; // never an undrawn buffer
     if (path.show == Show::Copy) {
-        qzGLCopyFramebuffer(fbo.getId(), static_cast<GLint>(width), static_cast<GLint>(height), rect);
+        qz_gl_copy_framebuffer(fbo.getId(), static_cast<GLint>(width), static_cast<GLint>(height), rect);
         return;
     }
-    ofTexture& texture = fbo.getTexture();
-    const ofTextureData data = texture.getTextureData();
-    if (path.nearest) texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
-    {
-        qzGLState state;
-        if (path.dropBlend) state.blend(0);
-        fbo.draw(0, 0);
-    }
-    if (path.nearest) texture.setTextureMinMagFilter(data.minFilter, data.magFilter);
+    const ofTextureData& data = fbo.getTexture().getTextureData();
+    qzGLState state;
+    if (path.nearest) state.texture_filter(data.textureTarget, data.textureID, GL_NEAREST);
+    if (path.dropBlend) state.blend(0);
+    fbo.draw(0, 0);
 }
 
 ofTexture& qzOutputBuffer::getTexture(const Key* key, const std::function<void()>& drawQuads) {

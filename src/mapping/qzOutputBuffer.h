@@ -83,10 +83,10 @@ public:
     //! The frame buffer (its size, format and context).
     const ofFbo& getFbo() const { return fbo; }
 
-    //! Whether someone reads the buffer every frame (it then always holds the frame shown).
+    //! Whether someone reads the buffer every frame: frames in its own context then leave it
+    //! holding the frame shown (another context cannot fill it, see choosePath).
     void setRead(bool on) { read = on; }
-    bool isRead() const { return read; }
-    //! Test switch: every frame fills the buffer and shows it.
+    //! Test switch: every frame in the buffer's own context fills it and shows it.
     void setFullRedraw(bool on) { fullRedraw = on; }
 
     //! One frame under the current target, transform and GL state: `key` is what `drawQuads`

@@ -348,14 +348,8 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
         // The input is sampled with its own wrap mode; the bands fade what lies beyond it.
 
         input->bind(0);
-        const GLenum inputTarget = input->getTextureData().textureTarget;
-        GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
-        if (aligned) {
-            glGetTexParameteriv(inputTarget, GL_TEXTURE_MIN_FILTER, &minFilter);
-            glGetTexParameteriv(inputTarget, GL_TEXTURE_MAG_FILTER, &magFilter);
-            glTexParameteri(inputTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(inputTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        }
+        const ofTextureData& inputData = input->getTextureData();
+        if (aligned) state.texture_filter(inputData.textureTarget, inputData.textureID, GL_NEAREST);
         if (overlap.isZero()) {
             static const GLfloat vertices[] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
             const GLfloat texCoords[] = {x0, y0, x1, y0, x1, y1, x0, y1};
@@ -386,10 +380,6 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
                            passIndices.data());
             if (gains >= 0) glDisableVertexAttribArray(static_cast<GLuint>(gains));
             shader->end();
-        }
-        if (aligned) {
-            glTexParameteri(inputTarget, GL_TEXTURE_MIN_FILTER, minFilter);
-            glTexParameteri(inputTarget, GL_TEXTURE_MAG_FILTER, magFilter);
         }
         input->unbind(0);
     }

@@ -49,7 +49,7 @@ TEST_F(GLQueriesTest, OnlyTransformsPuttingUnitsOntoWholePixelsDrawOneToOne) {
         const char* what;
         std::function<void()> matrices;
         bool oneToOne;
-        qzGLPixelRect rect;  // x, y, width, height, left, bottom, flipX, flipY, wholeViewport
+        qzGLPixelRect rect; // x, y, width, height, left, bottom, flip_x, flip_y, whole_viewport
     } cases[] = {
         {"the window's own", [&] { windowMatrices(width, height); }, true, {0, 30, W, H, 0, 30, false, true}},
         {"moved by whole pixels", [&] { windowMatrices(width, height, 5, 4); }, true, {5, 26, W, H, 5, 26, false, true}},
@@ -70,7 +70,7 @@ TEST_F(GLQueriesTest, OnlyTransformsPuttingUnitsOntoWholePixelsDrawOneToOne) {
         SCOPED_TRACE(c.what);
         c.matrices();
         qzGLPixelRect rect;
-        ASSERT_EQ(qzGLDrawsOneToOne(static_cast<float>(W), static_cast<float>(H), rect), c.oneToOne);
+        ASSERT_EQ(qz_gl_draws_one_to_one(static_cast<float>(W), static_cast<float>(H), rect), c.oneToOne);
         if (!c.oneToOne) continue;
         EXPECT_EQ(rect.x, c.rect.x);
         EXPECT_EQ(rect.y, c.rect.y);
@@ -78,21 +78,21 @@ TEST_F(GLQueriesTest, OnlyTransformsPuttingUnitsOntoWholePixelsDrawOneToOne) {
         EXPECT_EQ(rect.height, c.rect.height);
         EXPECT_EQ(rect.left, c.rect.left);
         EXPECT_EQ(rect.bottom, c.rect.bottom);
-        EXPECT_EQ(rect.flipX, c.rect.flipX);
-        EXPECT_EQ(rect.flipY, c.rect.flipY);
-        EXPECT_EQ(rect.wholeViewport, c.rect.wholeViewport);
+        EXPECT_EQ(rect.flip_x, c.rect.flip_x);
+        EXPECT_EQ(rect.flip_y, c.rect.flip_y);
+        EXPECT_EQ(rect.whole_viewport, c.rect.whole_viewport);
     }
     // As large as the window, drawn as the window draws: exactly the viewport.
     windowMatrices(width, height);
     qzGLPixelRect rect;
-    ASSERT_TRUE(qzGLDrawsOneToOne(static_cast<float>(width), static_cast<float>(height), rect));
-    EXPECT_TRUE(rect.wholeViewport);
+    ASSERT_TRUE(qz_gl_draws_one_to_one(static_cast<float>(width), static_cast<float>(height), rect));
+    EXPECT_TRUE(rect.whole_viewport);
     glViewport(0, 0, width + 8, height);
     windowMatrices(width + 8, height);
-    ASSERT_TRUE(qzGLDrawsOneToOne(static_cast<float>(width + 8), static_cast<float>(height), rect));
-    EXPECT_TRUE(rect.wholeViewport);
-    ASSERT_TRUE(qzGLDrawsOneToOne(static_cast<float>(width), static_cast<float>(height), rect));
-    EXPECT_FALSE(rect.wholeViewport);
+    ASSERT_TRUE(qz_gl_draws_one_to_one(static_cast<float>(width + 8), static_cast<float>(height), rect));
+    EXPECT_TRUE(rect.whole_viewport);
+    ASSERT_TRUE(qz_gl_draws_one_to_one(static_cast<float>(width), static_cast<float>(height), rect));
+    EXPECT_FALSE(rect.whole_viewport);
     glViewport(0, 0, width, height);
     EXPECT_NO_GL_ERROR();
 }
@@ -125,20 +125,20 @@ TEST_F(GLQueriesTest, ADrawWritesTexelsUnchangedOnlyWithoutTintBlendTestOrMask) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.set();
-        EXPECT_EQ(qzGLBlendingIsIdentity(), c.blendIdentity);
-        EXPECT_EQ(qzGLWritesTexelsUnchanged(), c.writes);
+        EXPECT_EQ(qz_gl_blending_is_identity(), c.blendIdentity);
+        EXPECT_EQ(qz_gl_writes_texels_unchanged(), c.writes);
         c.reset();
     }
     EXPECT_NO_GL_ERROR();
 }
 
 TEST_F(GLQueriesTest, ACopyStandsInForTheDrawOnlyWithoutProgramSRGBOrDiscard) {
-    EXPECT_TRUE(qzGLCanCopyFramebuffer());
+    EXPECT_TRUE(qz_gl_can_copy_framebuffer());
     glEnable(GL_FRAMEBUFFER_SRGB);
-    EXPECT_FALSE(qzGLCanCopyFramebuffer());
+    EXPECT_FALSE(qz_gl_can_copy_framebuffer());
     glDisable(GL_FRAMEBUFFER_SRGB);
     glEnable(GL_RASTERIZER_DISCARD);
-    EXPECT_FALSE(qzGLCanCopyFramebuffer());
+    EXPECT_FALSE(qz_gl_can_copy_framebuffer());
     glDisable(GL_RASTERIZER_DISCARD);
     const GLuint program = glCreateProgram();
     const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
@@ -148,11 +148,11 @@ TEST_F(GLQueriesTest, ACopyStandsInForTheDrawOnlyWithoutProgramSRGBOrDiscard) {
     glAttachShader(program, shader);
     glLinkProgram(program);
     glUseProgram(program);
-    EXPECT_FALSE(qzGLCanCopyFramebuffer());
+    EXPECT_FALSE(qz_gl_can_copy_framebuffer());
     glUseProgram(0);
     glDeleteShader(shader);
     glDeleteProgram(program);
-    EXPECT_TRUE(qzGLCanCopyFramebuffer());
+    EXPECT_TRUE(qz_gl_can_copy_framebuffer());
     EXPECT_NO_GL_ERROR();
 }
 
@@ -193,22 +193,22 @@ TEST_F(GLQueriesTest, TheCopyPutsEveryTexelWhereTheOneToOneDrawPutsIt) {
         SCOPED_TRACE(c.what);
         c.matrices();
         qzGLPixelRect rect;
-        ASSERT_TRUE(qzGLDrawsOneToOne(static_cast<float>(W), static_cast<float>(H), rect));
+        ASSERT_TRUE(qz_gl_draws_one_to_one(static_cast<float>(W), static_cast<float>(H), rect));
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         source.draw(0, 0);
         const std::vector<unsigned char> drawn = shown();
         glClear(GL_COLOR_BUFFER_BIT);
         glClearColor(0, 0, 0, 0);
-        qzGLCopyFramebuffer(source.getId(), W, H, rect);
+        qz_gl_copy_framebuffer(source.getId(), W, H, rect);
         EXPECT_TRUE(drawn == shown());
-        EXPECT_EQ(qzGLDrawFramebuffer(), 0u);
+        EXPECT_EQ(qz_gl_draw_framebuffer(), 0u);
         GLint read = -1;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
         EXPECT_EQ(read, 0);
     }
     source.begin();
-    EXPECT_EQ(qzGLDrawFramebuffer(), source.getId());
+    EXPECT_EQ(qz_gl_draw_framebuffer(), source.getId());
     source.end();
     EXPECT_NO_GL_ERROR();
 }

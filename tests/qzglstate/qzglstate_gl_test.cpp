@@ -138,7 +138,56 @@ TEST_F(GLStateTest, EverySavedKindComesBackAtTheEnd) {
                         4096.0 +
                     integer(GL_BLEND_DST_ALPHA);
          }},
+        {"line width", [](qzGLState& s) { s.push<qzGLAttributeTemplate<float, GL_LINE_WIDTH, 1>>(); },
+         [](float v) { glLineWidth(1 + 4 * v); },
+         [] { return static_cast<double>(color(GL_LINE_WIDTH)[0]); }},
+        {"polygon mode", [](qzGLState& s) { s.push<PolygonModeAttribute>(); },
+         [](float v) {
+             glPolygonMode(GL_FRONT, v < 0.5f ? GL_LINE : v < 0.9f ? GL_POINT : GL_FILL);
+             glPolygonMode(GL_BACK, v < 0.5f ? GL_POINT : GL_LINE);
+         },
+         [] {
+             GLint modes[2] = {};
+             glGetIntegerv(GL_POLYGON_MODE, modes);
+             return modes[0] * 65536.0 + modes[1];
+         }},
+        {"colour mask", [](qzGLState& s) { s.push<ColorMaskAttribute>(); },
+         [](float v) {
+             const GLboolean low = v<0.5f, high = v> 0.9f;
+             glColorMask(low, GL_TRUE, !low, high);
+         },
+         [] {
+             GLboolean m[4];
+             glGetBooleanv(GL_COLOR_WRITEMASK, m);
+             return m[0] + 2.0 * m[1] + 4.0 * m[2] + 8.0 * m[3];
+         }},
+        {"scissor", [](qzGLState& s) { s.push<ScissorAttribute>(); },
+         [](float v) {
+             v < 0.5f ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+             glScissor(static_cast<GLint>(10 * v), 2, 30, 40);
+         },
+         [] {
+             GLint box[4] = {};
+             glGetIntegerv(GL_SCISSOR_BOX, box);
+             return box[0] * 2.0 + glIsEnabled(GL_SCISSOR_TEST);
+         }},
+        {"bound texture's min filter",
+         [](qzGLState& s) { s.push<TextureParameterAttribute<GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER>>(); },
+         [](float v) {
+             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                             v < 0.5f   ? GL_NEAREST
+                             : v < 0.9f ? GL_LINEAR
+                                        : GL_NEAREST_MIPMAP_LINEAR);
+         },
+         [] {
+             GLint filter = 0;
+             glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+             return static_cast<double>(filter);
+         }},
     };
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         kind.change(0.25f);
@@ -155,6 +204,10 @@ TEST_F(GLStateTest, EverySavedKindComesBackAtTheEnd) {
         EXPECT_EQ(kind.read(), before);
         EXPECT_NO_GL_ERROR();
     }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 TEST_F(GLStateTest, EmptyScopeChangesNothing) {
@@ -484,9 +537,7 @@ TEST_F(GLStateTest, ColourMaskScissorAndClearComeBack) {
         if (scissorOn) glEnable(GL_SCISSOR_TEST);
         {
             qzGLState scope;
-            qzGLScissor(scope, 8, 8, 4, 4);
-            qzGLColorMask(scope, true, true, false, true);
-            qzGLClearColour(scope, ofFloatColor(1, 1, 1, 1));
+            scope.scissor(8, 8, 4, 4).color_mask(true, true, false, true).clear_to(ofFloatColor(1, 1, 1, 1));
             EXPECT_EQ(scope.size(), 3u);
         }
         const auto rgb = [](const qzgltest::RGBA& p) { return std::array<int, 3>{p.r, p.g, p.b}; };
@@ -506,5 +557,96 @@ TEST_F(GLStateTest, ColourMaskScissorAndClearComeBack) {
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
+    EXPECT_NO_GL_ERROR();
+}
+
+namespace {
+
+GLint texture_parameter(GLenum target, GLuint texture, GLenum parameter) {
+    GLint bound = 0, value = 0;
+    glGetIntegerv(qz_gl_binding_of(target), &bound);
+    glBindTexture(target, texture);
+    glGetTexParameteriv(target, parameter, &value);
+    glBindTexture(target, static_cast<GLuint>(bound));
+    return value;
+}
+
+} // namespace
+
+// Texture filters are set and put back on the texture named, bound or not, and every binding is
+// left as it stands; a texture set twice gets its first filters back, an unknown target nothing.
+TEST_F(GLStateTest, TextureFiltersComeBackOnTheirOwnTexture) {
+    GLuint textures[3] = {};
+    glGenTextures(3, textures);
+    const GLuint rect = textures[0], plain = textures[1], other = textures[2];
+    // Filters before: linear (rect), nearest from the nearest mipmap and nearest (plain).
+    const auto filters_before = [&](GLuint t) {
+        return t == rect ? std::array<GLint, 2>{GL_LINEAR, GL_LINEAR}
+                         : std::array<GLint, 2>{GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST};
+    };
+    for (GLuint t : {rect, plain}) {
+        const GLenum target = t == rect ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
+        glBindTexture(target, t);
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filters_before(t)[0]);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filters_before(t)[1]);
+    }
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    glBindTexture(GL_TEXTURE_2D, other);
+    {
+        qzGLState scope;
+        scope.texture_filter(GL_TEXTURE_RECTANGLE, rect, GL_NEAREST)
+            .texture_filter(GL_TEXTURE_2D, plain, GL_NEAREST);
+        scope.texture_filter(GL_TEXTURE_2D, plain, GL_LINEAR);
+        scope.texture_filter(GL_TEXTURE_3D, plain, GL_NEAREST);
+        EXPECT_EQ(scope.size(), 6u);
+        EXPECT_EQ(texture_parameter(GL_TEXTURE_RECTANGLE, rect, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+        EXPECT_EQ(texture_parameter(GL_TEXTURE_2D, plain, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+        EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(other));
+        EXPECT_EQ(integer(GL_TEXTURE_BINDING_RECTANGLE), 0);
+        glBindTexture(GL_TEXTURE_2D, plain); // a binding changed inside the scope stays
+    }
+    for (GLuint t : {rect, plain}) {
+        const GLenum target = t == rect ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
+        EXPECT_EQ(texture_parameter(target, t, GL_TEXTURE_MIN_FILTER), filters_before(t)[0]);
+        EXPECT_EQ(texture_parameter(target, t, GL_TEXTURE_MAG_FILTER), filters_before(t)[1]);
+    }
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(plain));
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_RECTANGLE), 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(3, textures);
+    EXPECT_NO_GL_ERROR();
+}
+
+// style_blend switches blending through the kit, so the style says what GL does; at the end GL
+// and the style are each as they were, also when raw GL had left them apart.
+TEST_F(GLStateTest, StyleBlendKeepsTheKitsStyleInStepAndPutsBothBack) {
+    ofEnableBlendMode(OF_BLENDMODE_ALPHA);
+    ofSetColor(ofColor(10, 20, 30, 255));
+    ofSetLineWidth(1);
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE); // GL apart from the style's mode
+    glLineWidth(2);
+    glColor4f(0.5f, 0.25f, 1, 1);
+    {
+        qzGLState scope;
+        scope.style_blend(OF_BLENDMODE_ADD);
+        EXPECT_EQ(ofGetStyle().blendingMode, OF_BLENDMODE_ADD);
+        EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+        EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE);
+        ofSetColor(ofColor(200, 100, 50, 255));
+        ofSetLineWidth(4);
+        ofNoFill();
+    }
+    const ofStyle& style = ofGetStyle();
+    EXPECT_EQ(style.blendingMode, OF_BLENDMODE_ALPHA);
+    EXPECT_EQ(style.color, ofColor(10, 20, 30, 255));
+    EXPECT_EQ(style.lineWidth, 1.0f);
+    EXPECT_TRUE(style.bFill);
+    EXPECT_EQ(glIsEnabled(GL_BLEND), GL_TRUE);
+    EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_ONE);
+    EXPECT_EQ(integer(GL_BLEND_DST_ALPHA), GL_ONE);
+    EXPECT_EQ(color(GL_LINE_WIDTH)[0], 2.0f);
+    EXPECT_EQ(color(GL_CURRENT_COLOR), (Color{0.5f, 0.25f, 1, 1}));
+    ofEnableBlendMode(OF_BLENDMODE_DISABLED);
+    ofSetColor(255);
     EXPECT_NO_GL_ERROR();
 }

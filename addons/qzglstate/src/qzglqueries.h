@@ -13,17 +13,17 @@
 struct qzGLPixelRect {
     GLint x = 0, y = 0; // the pixels it covers inside the viewport
     GLsizei width = 0, height = 0;
-    GLint left = 0, bottom = 0; // where its (0, 0) corner lands, unclipped
-    bool flipX = false;         // texel columns run against window x
-    bool flipY = false;         // texel rows run against window y
-    bool wholeViewport = false; // the pixels covered are exactly the viewport
+    GLint left = 0, bottom = 0;  // where its (0, 0) corner lands, unclipped
+    bool flip_x = false;         // texel columns run against window x
+    bool flip_y = false;         // texel rows run against window y
+    bool whole_viewport = false; // the pixels covered are exactly the viewport
 };
 
 // Whether the current matrices and viewport put a width x height rectangle drawn at the origin
 // exactly onto whole pixels, one pixel per unit, without rotation: then nearest sampling of a
 // texture of that size gives the pixels linear sampling gives, and its content drawn there
 // directly lands on the same pixels. `rect` gets where it lands.
-inline bool qzGLDrawsOneToOne(float width, float height, qzGLPixelRect& rect) {
+inline bool qz_gl_draws_one_to_one(float width, float height, qzGLPixelRect& rect) {
     GLfloat p[16], m[16];
     GLint viewport[4];
     glGetFloatv(GL_PROJECTION_MATRIX, p);
@@ -54,43 +54,43 @@ inline bool qzGLDrawsOneToOne(float width, float height, qzGLPixelRect& rect) {
     const GLint bottom = static_cast<GLint>(std::round(std::min(y0, yh)));
     rect.left = left;
     rect.bottom = bottom;
-    rect.flipX = xw < x0;
-    rect.flipY = yh < y0;
+    rect.flip_x = xw < x0;
+    rect.flip_y = yh < y0;
     rect.x = std::max(left, viewport[0]);
     rect.y = std::max(bottom, viewport[1]);
     rect.width = std::max(
         0, std::min(left + static_cast<GLint>(std::round(width)), viewport[0] + viewport[2]) - rect.x);
     rect.height = std::max(
         0, std::min(bottom + static_cast<GLint>(std::round(height)), viewport[1] + viewport[3]) - rect.y);
-    rect.wholeViewport = rect.x == viewport[0] && rect.y == viewport[1] && rect.width == viewport[2] &&
-                         rect.height == viewport[3];
+    rect.whole_viewport = rect.x == viewport[0] && rect.y == viewport[1] && rect.width == viewport[2] &&
+                          rect.height == viewport[3];
     return true;
 }
 
 // Whether the blend equations and factors change nothing for an opaque source drawn in the
 // current colour: source factors that give 1 and destination factors that give 0 at source
 // alpha 1, added, and a current alpha of 1. Reads the settings whether blending is on or not.
-inline bool qzGLBlendingIsIdentity() {
-    GLint equationRGB = 0, equationAlpha = 0, srcRGB = 0, srcAlpha = 0, dstRGB = 0, dstAlpha = 0;
-    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equationRGB);
-    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &equationAlpha);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &srcRGB);
-    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
-    glGetIntegerv(GL_BLEND_DST_RGB, &dstRGB);
-    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+inline bool qz_gl_blending_is_identity() {
+    GLint equation_rgb = 0, equation_alpha = 0, src_rgb = 0, src_alpha = 0, dst_rgb = 0, dst_alpha = 0;
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation_rgb);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &equation_alpha);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src_rgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &src_alpha);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst_rgb);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dst_alpha);
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     const auto one = [](GLint f) { return f == GL_ONE || f == GL_SRC_ALPHA; };
     const auto zero = [](GLint f) { return f == GL_ZERO || f == GL_ONE_MINUS_SRC_ALPHA; };
-    return equationRGB == GL_FUNC_ADD && equationAlpha == GL_FUNC_ADD && one(srcRGB) && one(srcAlpha) &&
-           zero(dstRGB) && zero(dstAlpha) && colour[3] == 1.0f;
+    return equation_rgb == GL_FUNC_ADD && equation_alpha == GL_FUNC_ADD && one(src_rgb) && one(src_alpha) &&
+           zero(dst_rgb) && zero(dst_alpha) && colour[3] == 1.0f;
 }
 
 // Whether a draw of an opaque texture would write its texels unchanged into every pixel it
 // covers: the current colour white, blending off or an identity, no test or mask that drops or
 // keeps a pixel, no logic operation. Then the texture's content drawn there directly over opaque
 // black, or a frame buffer copy, gives the same pixels as the texture drawn.
-inline bool qzGLWritesTexelsUnchanged() {
+inline bool qz_gl_writes_texels_unchanged() {
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     GLboolean mask[4];
@@ -99,41 +99,41 @@ inline bool qzGLWritesTexelsUnchanged() {
         if (colour[i] != 1.0f || mask[i] != GL_TRUE) return false;
     for (GLenum test : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_COLOR_LOGIC_OP})
         if (glIsEnabled(test)) return false;
-    return !glIsEnabled(GL_BLEND) || qzGLBlendingIsIdentity();
+    return !glIsEnabled(GL_BLEND) || qz_gl_blending_is_identity();
 }
 
 // Whether a frame buffer copy into the bound draw frame buffer gives what a draw that writes
 // texels unchanged gives: no shader program in use, no sRGB conversion, no multisampled target,
 // rasterising on. The source must be a frame buffer of the current context; that is the
 // caller's to know.
-inline bool qzGLCanCopyFramebuffer() {
-    GLint program = 0, sampleBuffers = 0;
+inline bool qz_gl_can_copy_framebuffer() {
+    GLint program = 0, sample_buffers = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-    return program == 0 && sampleBuffers == 0 && !glIsEnabled(GL_FRAMEBUFFER_SRGB) &&
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+    return program == 0 && sample_buffers == 0 && !glIsEnabled(GL_FRAMEBUFFER_SRGB) &&
            !glIsEnabled(GL_RASTERIZER_DISCARD);
 }
 
 // Copies the texels of frame buffer `source` (width x height, as large as the drawn rectangle)
 // onto `rect` of the bound draw frame buffer, as a 1:1 nearest draw that writes texels unchanged
 // would place them, mirrored as `rect` says. The read binding is put back.
-inline void qzGLCopyFramebuffer(GLuint source, GLint width, GLint height, const qzGLPixelRect& rect) {
+inline void qz_gl_copy_framebuffer(GLuint source, GLint width, GLint height, const qzGLPixelRect& rect) {
     if (rect.width <= 0 || rect.height <= 0) return;
     // Texel column of window column X: X - left, or counted from the far end when flipped.
     const GLint x0 = rect.x, x1 = rect.x + rect.width, y0 = rect.y, y1 = rect.y + rect.height;
-    const GLint sx0 = rect.flipX ? rect.left + width - x1 : x0 - rect.left;
-    const GLint sy0 = rect.flipY ? rect.bottom + height - y1 : y0 - rect.bottom;
+    const GLint sx0 = rect.flip_x ? rect.left + width - x1 : x0 - rect.left;
+    const GLint sy0 = rect.flip_y ? rect.bottom + height - y1 : y0 - rect.bottom;
     GLint read = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glBlitFramebuffer(sx0, sy0, sx0 + rect.width, sy0 + rect.height, rect.flipX ? x1 : x0,
-                      rect.flipY ? y1 : y0, rect.flipX ? x0 : x1, rect.flipY ? y0 : y1, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(sx0, sy0, sx0 + rect.width, sy0 + rect.height, rect.flip_x ? x1 : x0,
+                      rect.flip_y ? y1 : y0, rect.flip_x ? x0 : x1, rect.flip_y ? y0 : y1,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
 }
 
 // The frame buffer drawing goes into now (0 for the window's).
-inline GLuint qzGLDrawFramebuffer() {
+inline GLuint qz_gl_draw_framebuffer() {
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     return static_cast<GLuint>(target);

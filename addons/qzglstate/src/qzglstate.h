@@ -3,10 +3,18 @@
 // on the stack, asks it to save each piece of state before changing that piece with plain GL
 // calls, and lets it end: every saved piece is then written back, the last saved first. Each kind
 // of state is saved at most once per scope (the state at the first save comes back) unless a
-// matrix save is forced. The saved pieces are small attribute objects, constructed by reading GL
-// and destroyed by writing GL; they live in qzStackMemory, where the scope is the newest owner for
-// its whole life. Scopes nest strictly: while an inner scope is open, the outer one can neither
-// save nor pop. All of it runs on the thread whose GL context is current.
+// save is forced. The saved pieces are the attribute kinds of qzglattributes.h; they live in
+// qzStackMemory, where the scope is the newest owner for its whole life. Scopes nest strictly:
+// while an inner scope is open, the outer one can neither save nor pop. All of it runs on the
+// thread whose GL context is current.
+//
+// A child drawn with its own transform, each matrix save undone by its own pop:
+//   qzGLState scope;
+//   scope.push_matrix(true);
+//   glMultMatrixf(child_matrix);
+//   draw_child(scope);
+//   scope.pop_matrix();
+// The matrix mode, and everything else saved, comes back when the scope ends.
 
 #include <GL/glew.h>
 
@@ -16,130 +24,16 @@
 #include <new>
 #include <type_traits>
 #include <typeinfo>
-#include <utility>
 
 #include "ofColor.h"
+#include "ofGraphics.h"
+#include "qzglattributes.h"
 #include "qzsmalllist.h"
 #include "qzstackmemory.h"
 
-// Base of every saved piece of GL state: constructing a subclass reads the state, destroying it
-// writes the state back.
-class qzGLAttribute {
-public:
-    virtual ~qzGLAttribute() {}
-};
-
-// The GL function that sets the state read by `Query`, taking `Count` values of `Value`.
-template <class Value, GLenum Query, int Count> struct qzGLAttributeSetter;
-template <> struct qzGLAttributeSetter<float, GL_CURRENT_COLOR, 4> {
-    typedef void(GLAPIENTRY* type)(GLfloat, GLfloat, GLfloat, GLfloat);
-    static type get() { return &glColor4f; }
-};
-template <> struct qzGLAttributeSetter<float, GL_COLOR_CLEAR_VALUE, 4> {
-    typedef void(GLAPIENTRY* type)(GLfloat, GLfloat, GLfloat, GLfloat);
-    static type get() { return &glClearColor; }
-};
-template <> struct qzGLAttributeSetter<unsigned int, GL_MATRIX_MODE, 1> {
-    typedef void(GLAPIENTRY* type)(GLenum);
-    static type get() { return &glMatrixMode; }
-};
-
-// `Count` values read with glGetFloatv (float) or glGetIntegerv (unsigned int) of `Query`,
-// written back through the setter that belongs to the query.
-template <class Value, GLenum Query, int Count> class qzGLAttributeTemplate : public qzGLAttribute {
-    static_assert(std::is_same<Value, float>::value || std::is_same<Value, unsigned int>::value,
-                  "values are read as floats or as integers");
-
-public:
-    qzGLAttributeTemplate() : _setter(qzGLAttributeSetter<Value, Query, Count>::get()) {
-        if constexpr (std::is_same<Value, float>::value) {
-            glGetFloatv(Query, _values);
-        } else {
-            glGetIntegerv(Query, reinterpret_cast<GLint*>(_values));
-        }
-    }
-    ~qzGLAttributeTemplate() override { apply(std::make_index_sequence<Count>()); }
-
-private:
-    template <std::size_t... I> void apply(std::index_sequence<I...>) const { _setter(_values[I]...); }
-
-    Value _values[Count];                                            // the saved values
-    typename qzGLAttributeSetter<Value, Query, Count>::type _setter; // writes them back
-};
-
-// A capability's enabled flag (glIsEnabled), set again with glEnable or glDisable.
-template <GLenum Capability> class SingleBooleanAttribute : public qzGLAttribute {
-public:
-    SingleBooleanAttribute() : _enabled(glIsEnabled(Capability)) {}
-    ~SingleBooleanAttribute() override {
-        if (_enabled) {
-            glEnable(Capability);
-        } else {
-            glDisable(Capability);
-        }
-    }
-
-private:
-    GLboolean _enabled; // the flag at the save
-};
-
-// A saved 4x4 matrix, column-major; pop_matrix recognises saved matrices by this class.
-class MatrixAttribute : public qzGLAttribute {
-protected:
-    MatrixAttribute() {}
-    void read(GLenum query) { glGetFloatv(query, _matrix); }
-    // Selects `mode` and loads the saved matrix, leaving the matrix mode at `mode`.
-    void load(GLenum mode) const {
-        glMatrixMode(mode);
-        glLoadMatrixf(_matrix);
-    }
-
-private:
-    GLfloat _matrix[16]; // the matrix at the save
-};
-
-// The model-view matrix.
-class MODELVIEW_MatrixAttribute : public MatrixAttribute {
-public:
-    MODELVIEW_MatrixAttribute() { read(GL_MODELVIEW_MATRIX); }
-    ~MODELVIEW_MatrixAttribute() override { load(GL_MODELVIEW); }
-};
-
-// The projection matrix.
-class PROJECTION_MatrixAttribute : public MatrixAttribute {
-public:
-    PROJECTION_MatrixAttribute() { read(GL_PROJECTION_MATRIX); }
-    ~PROJECTION_MatrixAttribute() override { load(GL_PROJECTION); }
-};
-
-// The texture matrix.
-class TEXTURE_MatrixAttribute : public MatrixAttribute {
-public:
-    TEXTURE_MatrixAttribute() { read(GL_TEXTURE_MATRIX); }
-    ~TEXTURE_MatrixAttribute() override { load(GL_TEXTURE); }
-};
-
-// The attribute kinds in use, and what saves them:
-//   qzGLAttributeTemplate<float, GL_CURRENT_COLOR, 4>        color(); every drawing
-//   qzGLAttributeTemplate<unsigned int, GL_MATRIX_MODE, 1>   push_matrix(); quads, frames
-//   qzGLAttributeTemplate<float, GL_COLOR_CLEAR_VALUE, 4>    frame drawing
-//   MODELVIEW_ / PROJECTION_ / TEXTURE_MatrixAttribute       push_matrix()
-//   SingleBooleanAttribute<GL_BLEND>, BlendEquationAttribute,
-//   BlendFuncAttribute                                       blend(); quads
-//   ClientStateAttribute<GL_VERTEX_ARRAY>,
-//   ClientStateAttribute<GL_TEXTURE_COORD_ARRAY>             quads
-//
-// A child drawn with its own transform, each matrix save undone by its own pop:
-//   qzGLState scope;
-//   scope.push_matrix(true);
-//   glMultMatrixf(child_matrix);
-//   draw_child(scope);
-//   scope.pop_matrix();
-// The matrix mode, and everything else saved, comes back when the scope ends.
-//
 // A scope of saved GL state. Its address is its identity on the owner stack, so it is neither
 // copied nor moved: it lives on the stack and ends with its block, also when an exception
-// leaves the block.
+// leaves the block. The setters below save their state, then set it, and return the scope.
 class qzGLState {
 public:
     // An empty scope, now the newest owner of qzStackMemory::instance().
@@ -175,8 +69,17 @@ public:
 
     // Saves blending (flag, equations, factors) and applies a blend mode numbered as the kit's
     // ofBlendMode: 0 disabled, 1 alpha, 2 add, 3 subtract, 4 multiply (GL_DST_COLOR, GL_ZERO),
-    // 5 screen; any other value changes nothing.
+    // 5 screen; any other value changes nothing. The kit's style is not told: see style_blend.
     qzGLState& blend(int mode);
+
+    // Saves the kit's style and the GL state it stands for (colour, line width, blending) and
+    // switches to `mode` through the kit (ofEnableBlendMode, the kit's own table), so the style
+    // says what GL does; the style calls made until the scope ends come back with it.
+    qzGLState& style_blend(ofBlendMode mode) {
+        push<StyleAttribute>();
+        ofEnableBlendMode(mode);
+        return *this;
+    }
 
     // Saves the current colour and sets it to `c`.
     qzGLState& color(const ofFloatColor& c) {
@@ -184,6 +87,52 @@ public:
         glColor4f(c.r, c.g, c.b, c.a);
         return *this;
     }
+
+    // Saves the colour write mask and sets it.
+    qzGLState& color_mask(bool red, bool green, bool blue, bool alpha) {
+        push<ColorMaskAttribute>();
+        glColorMask(red, green, blue, alpha);
+        return *this;
+    }
+
+    // Saves the scissor test and box, then lets only the box x, y, width x height (window
+    // coordinates) be drawn.
+    qzGLState& scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+        push<ScissorAttribute>();
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, width, height);
+        return *this;
+    }
+
+    // Clears the colour buffer to `c` (within the scissor and colour mask in force); the clear
+    // colour it sets for that is saved first.
+    qzGLState& clear_to(const ofFloatColor& c) {
+        push<qzGLAttributeTemplate<float, GL_COLOR_CLEAR_VALUE, 4>>();
+        glClearColor(c.r, c.g, c.b, c.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return *this;
+    }
+
+    // Saves the line width and sets it to `width`.
+    qzGLState& line_width(float width) {
+        push<qzGLAttributeTemplate<float, GL_LINE_WIDTH, 1>>();
+        glLineWidth(width);
+        return *this;
+    }
+
+    // Saves how polygons are rasterised and sets both faces to `mode` (GL_FILL, GL_LINE,
+    // GL_POINT).
+    qzGLState& polygon_mode(GLenum mode) {
+        push<PolygonModeAttribute>();
+        glPolygonMode(GL_FRONT_AND_BACK, mode);
+        return *this;
+    }
+
+    // Saves the min and mag filters of `texture` on `target` (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE;
+    // another target changes nothing) and sets both to `filter` (GL_NEAREST or GL_LINEAR), leaving
+    // the bindings as they are. Every call saves anew, so that each texture's filters come back; the
+    // texture must outlive the scope.
+    qzGLState& texture_filter(GLenum target, GLuint texture, GLint filter);
 
     // Saved attributes, oldest first (for diagnostics and tests).
     std::size_t size() const { return _attributes.size(); }
@@ -214,109 +163,19 @@ private:
     qzSmallList<Saved, 16> _attributes; // saved attributes, in save order
 };
 
-inline qzGLState& qzGLState::pop_matrix() {
-    const bool last_is_matrix = !_attributes.empty() && _attributes.back().matrix;
-    if (!last_is_matrix) {
-        QZ_GLSTATE_FAIL_AT(220, "Must call push_matrix() before pop_matrix()!!!");
+inline qzGLState& qzGLState::texture_filter(GLenum target, GLuint texture, GLint filter) {
+    if (qz_gl_binding_of(target) == 0) return *this;
+    const qzGLBoundTexture bound(target, texture);
+    if (target == GL_TEXTURE_2D) {
+        push<TextureParameterAttribute<GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER>>(true);
+        push<TextureParameterAttribute<GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER>>(true);
+    } else {
+        push<TextureParameterAttribute<GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER>>(true);
+        push<TextureParameterAttribute<GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER>>(true);
     }
-    qzStackMemory::instance().deallocate(_attributes.back().attribute, this);
-    _attributes.pop_back();
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
     return *this;
-}
-
-// The remaining attribute kinds: client arrays, blending, the colour mask and the scissor (the
-// last two saved by qzGLColorMask and qzGLScissor below, used by the output buffer).
-
-// A GL enum state read with glGetIntegerv.
-inline GLenum qzGLReadEnum(GLenum query) {
-    GLint value = 0;
-    glGetIntegerv(query, &value);
-    return static_cast<GLenum>(value);
-}
-
-// A client array that the saving code is about to enable: reads nothing and disables the array
-// at the end, whatever its earlier state.
-template <GLenum Array> class ClientStateAttribute : public qzGLAttribute {
-public:
-    ClientStateAttribute() {}
-    ~ClientStateAttribute() override { glDisableClientState(Array); }
-};
-
-// The RGB and alpha blend equations.
-class BlendEquationAttribute : public qzGLAttribute {
-public:
-    BlendEquationAttribute()
-        : _rgb(qzGLReadEnum(GL_BLEND_EQUATION_RGB)), _alpha(qzGLReadEnum(GL_BLEND_EQUATION_ALPHA)) {}
-    ~BlendEquationAttribute() override { glBlendEquationSeparate(_rgb, _alpha); }
-
-private:
-    GLenum _rgb;   // RGB equation
-    GLenum _alpha; // alpha equation
-};
-
-// The four blend factors: source and destination RGB, source and destination alpha.
-class BlendFuncAttribute : public qzGLAttribute {
-public:
-    BlendFuncAttribute()
-        : _src_rgb(qzGLReadEnum(GL_BLEND_SRC_RGB)), _dst_rgb(qzGLReadEnum(GL_BLEND_DST_RGB)),
-          _src_alpha(qzGLReadEnum(GL_BLEND_SRC_ALPHA)), _dst_alpha(qzGLReadEnum(GL_BLEND_DST_ALPHA)) {}
-    ~BlendFuncAttribute() override { glBlendFuncSeparate(_src_rgb, _dst_rgb, _src_alpha, _dst_alpha); }
-
-private:
-    GLenum _src_rgb;   // source RGB factor
-    GLenum _dst_rgb;   // destination RGB factor
-    GLenum _src_alpha; // source alpha factor
-    GLenum _dst_alpha; // destination alpha factor
-};
-
-// The colour write mask of the four channels.
-class ColorMaskAttribute : public qzGLAttribute {
-public:
-    ColorMaskAttribute() { glGetBooleanv(GL_COLOR_WRITEMASK, _mask); }
-    ~ColorMaskAttribute() override { glColorMask(_mask[0], _mask[1], _mask[2], _mask[3]); }
-
-private:
-    GLboolean _mask[4]; // red, green, blue, alpha
-};
-
-// The scissor test's flag and box.
-class ScissorAttribute : public qzGLAttribute {
-public:
-    ScissorAttribute() : _enabled(glIsEnabled(GL_SCISSOR_TEST)) { glGetIntegerv(GL_SCISSOR_BOX, _box); }
-    ~ScissorAttribute() override {
-        glScissor(_box[0], _box[1], _box[2], _box[3]);
-        if (_enabled) {
-            glEnable(GL_SCISSOR_TEST);
-        } else {
-            glDisable(GL_SCISSOR_TEST);
-        }
-    }
-
-private:
-    GLboolean _enabled; // the test's flag
-    GLint _box[4];      // x, y, width, height
-};
-
-// Saves the colour write mask in `state` and sets it.
-inline void qzGLColorMask(qzGLState& state, bool red, bool green, bool blue, bool alpha) {
-    state.push<ColorMaskAttribute>();
-    glColorMask(red, green, blue, alpha);
-}
-
-// Saves the scissor test and box in `state`, then lets only the box x, y, width x height (window
-// coordinates) be drawn.
-inline void qzGLScissor(qzGLState& state, GLint x, GLint y, GLsizei width, GLsizei height) {
-    state.push<ScissorAttribute>();
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, y, width, height);
-}
-
-// Saves the clear colour in `state`, sets it to `c` and clears the colour buffer (within the
-// scissor and colour mask in force).
-inline void qzGLClearColour(qzGLState& state, const ofFloatColor& c) {
-    state.push<qzGLAttributeTemplate<float, GL_COLOR_CLEAR_VALUE, 4>>();
-    glClearColor(c.r, c.g, c.b, c.a);
-    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 inline bool qzGLState::record(const std::type_info* type) {
@@ -327,6 +186,42 @@ inline bool qzGLState::record(const std::type_info* type) {
     if (at < _saved_types.size() && _saved_types[at] == type) return false;
     _saved_types.insert(at, type);
     return true;
+}
+
+inline qzGLState& qzGLState::blend(int mode) {
+    push<SingleBooleanAttribute<GL_BLEND>>();
+    push<BlendEquationAttribute>();
+    push<BlendFuncAttribute>();
+    struct Mode {
+        GLenum equation, source, destination;
+    };
+    static const Mode modes[] = {
+        {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, // 1 alpha
+        {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                 // 2 add
+        {GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE},    // 3 subtract
+        {GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},                // 4 multiply
+        {GL_FUNC_ADD, GL_ONE_MINUS_DST_COLOR, GL_ONE},       // 5 screen
+    };
+    if (mode == 0) {
+        glDisable(GL_BLEND);
+    } else if (mode >= 1 && mode <= 5) {
+        const Mode& m = modes[mode - 1];
+        glEnable(GL_BLEND);
+        glBlendEquation(m.equation);
+        glBlendFunc(m.source, m.destination);
+    }
+    return *this;
+}
+
+// pop_matrix's check reports its line, which users look up in this header: it stays on it.
+inline qzGLState& qzGLState::pop_matrix() {
+    const bool last_is_matrix = !_attributes.empty() && _attributes.back().matrix;
+    if (!last_is_matrix) {
+        QZ_GLSTATE_FAIL_AT(220, "Must call push_matrix() before pop_matrix()!!!");
+    }
+    qzStackMemory::instance().deallocate(_attributes.back().attribute, this);
+    _attributes.pop_back();
+    return *this;
 }
 
 inline void qzGLState::restore_all() {
@@ -362,31 +257,6 @@ inline void qzGLState::push_current_matrix(bool force, bool then_unforced) {
     default:
         break; // GL_COLOR: only the mode is saved
     }
-}
-
-inline qzGLState& qzGLState::blend(int mode) {
-    push<SingleBooleanAttribute<GL_BLEND>>();
-    push<BlendEquationAttribute>();
-    push<BlendFuncAttribute>();
-    struct Mode {
-        GLenum equation, source, destination;
-    };
-    static const Mode modes[] = {
-        {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, // 1 alpha
-        {GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},                 // 2 add
-        {GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE},    // 3 subtract
-        {GL_FUNC_ADD, GL_DST_COLOR, GL_ZERO},                // 4 multiply
-        {GL_FUNC_ADD, GL_ONE_MINUS_DST_COLOR, GL_ONE},       // 5 screen
-    };
-    if (mode == 0) {
-        glDisable(GL_BLEND);
-    } else if (mode >= 1 && mode <= 5) {
-        const Mode& m = modes[mode - 1];
-        glEnable(GL_BLEND);
-        glBlendEquation(m.equation);
-        glBlendFunc(m.source, m.destination);
-    }
-    return *this;
 }
 
 inline qzGLState::~qzGLState() noexcept(false) {

@@ -186,14 +186,11 @@ bool ofxBaseGui::loadFromFile(const std::string& filename) {
 }
 
 void ofxBaseGui::renderText(const ofVboMesh& mesh, const ofColor& color) {
-    const ofBlendMode blend = ofGetStyle().blendingMode;
-    const ofColor previous = ofGetStyle().color;
-    if (blend != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
+    const ofScopedStyle style; // the colour and blending, the style's and GL's, come back
+    if (ofGetStyle().blendingMode != OF_BLENDMODE_ALPHA) ofEnableBlendMode(OF_BLENDMODE_ALPHA);
     ofSetColor(color);
     const ofTexture& font = getFontTexture();
     font.bind();
     mesh.draw();
     font.unbind();
-    ofSetColor(previous);
-    if (blend != OF_BLENDMODE_ALPHA) ofEnableBlendMode(blend);
 }

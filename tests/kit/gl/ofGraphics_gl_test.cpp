@@ -104,6 +104,36 @@ TEST_F(ofGraphicsTest, PopStylePutsColourFillLineWidthAndBlendingBackIntoGL) {
     EXPECT_NO_GL_ERROR();
 }
 
+// Where ofPopStyle writes the style into GL, a scoped style puts GL back as it was, also where
+// raw GL had left it apart from the style, and the style as it was.
+TEST_F(ofGraphicsTest, ScopedStylePutsGLAndTheStyleBackEachAsTheyWere) {
+    ofSetColor(10, 20, 30, 40);
+    ofEnableBlendMode(OF_BLENDMODE_ADD);
+    ofSetLineWidth(1);
+    glColor4f(0, 1, 0, 1); // GL apart from the style
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+    glLineWidth(2);
+    {
+        const ofScopedStyle style;
+        ofSetColor(200);
+        ofNoFill();
+        ofSetLineWidth(3);
+        ofEnableBlendMode(OF_BLENDMODE_DISABLED);
+    }
+    EXPECT_EQ(currentColor(), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(ofGetStyle().color, ofColor(10, 20, 30, 40));
+    EXPECT_TRUE(ofGetStyle().bFill);
+    EXPECT_EQ(ofGetStyle().lineWidth, 1.0f);
+    EXPECT_EQ(ofGetStyle().blendingMode, OF_BLENDMODE_ADD);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(glInt(GL_BLEND_DST_RGB), GL_ONE);
+    EXPECT_EQ(glInt(GL_BLEND_EQUATION_ALPHA), GL_MAX);
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 2.0f);
+    EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(ofGraphicsTest, RawGLColourIsSharedButTheStylesCopyIsNot) {
     ofSetColor(255, 0, 0);
     glColor4f(0, 1, 0, 1);  // raw GL draws in green, the style still says red

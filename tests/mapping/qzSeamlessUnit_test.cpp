@@ -1,5 +1,5 @@
 // The seamless unit's bookkeeping without GL: region clamping, the widened region, key lists,
-// and a unit without input. Pixels are in qzSeamlessUnitGLTest.cpp.
+// and a unit without input. Pixels are in qzSeamlessUnit_gl_test.cpp.
 #include "qzSeamlessUnit.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // The set's structure: ownership, activation and deep copies. Textures here are unallocated
-// (no GL); a marker width tells the copies apart. GL sharing is in qzTextureSetGLTest.cpp.
+// (no GL); a marker width tells the copies apart. GL sharing is in qzTextureSet_gl_test.cpp.
 #include "qzTextureSet.h"
 
 #include <gtest/gtest.h>
