@@ -208,13 +208,16 @@ void qzHomoRendererUI::onAdd(bool& value) {
         return;
     }
     // The layout that follows gives every quad the whole input without overlap: each one needs
-    // a blend buffer only when that is no plain copy (a flip), the new one included.
+    // a blend buffer only when that is no plain copy (its flip, an input that cannot be drawn as
+    // it is), the new one (unflipped) included.
     std::uint64_t needed = 0, held = 0;
     const int n = textures.size();
     for (int i = 0; i <= static_cast<int>(homos.size()); ++i) {
         const ofTexture* input = n > 0 ? &textures.get(std::min(i, n - 1))->getTexture() : nullptr;
-        needed += qzSeamlessUnit::bufferBytesFor(input, ofRectangle(0, 0, 1, 1), qzHomoOverlap(), flipY);
-        if (i < static_cast<int>(homos.size())) held += homos[i]->getSeamlessUnit().heldBufferBytes();
+        const bool old = i < static_cast<int>(homos.size());
+        const bool flip = old && homos[i]->getSeamlessUnit().yFlip;
+        needed += qzSeamlessUnit::bufferBytesFor(input, ofRectangle(0, 0, 1, 1), qzHomoOverlap(), flip);
+        if (old) held += homos[i]->getSeamlessUnit().heldBufferBytes();
     }
     if (!fitsFrameMemory(needed, held, "Add refused: the new quad's blend buffer")) {
         add = false;
