@@ -7,7 +7,9 @@
 // input texture marked as new every frame, so the upload of a frame is not counted. Then the
 // time from a frame published by a sender (in this process, and the sender tool) to the end of
 // the pass that shows it, and the frames per second the application's loop and its "Current
-// FPS" show. Every timed step ends with glFinish; run it with a display.
+// FPS" show. Last, the scale rows: 4 and 256 quads tiling the window over a live 1920x1080
+// input, as built and with glibc's allocator thresholds pinned, with the window-size queries
+// asked of the X server per frame. Every timed step ends with glFinish; run it with a display.
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -409,12 +411,15 @@ struct LiveInput {
 void tileQuads(int side) {
     qzHomoRendererUI& renderer = *scene->app->renderer;
     const int quads = side * side;
-    while (static_cast<int>(renderer.getHomos().size()) > quads) renderer.remove = true;
-    while (static_cast<int>(renderer.getHomos().size()) < quads) renderer.addHomo();
+    while (static_cast<int>(renderer.getHomos().size()) > quads)
+        renderer.remove = true;
+    while (static_cast<int>(renderer.getHomos().size()) < quads)
+        renderer.addHomo();
     renderer.resetSetting();
     const float step = 1.0f / static_cast<float>(side);
     for (int i = 0; i < quads; ++i) {
-        const ofRectangle tile(static_cast<float>(i % side) * step, static_cast<float>(i / side) * step, step, step);
+        const ofRectangle tile(static_cast<float>(i % side) * step, static_cast<float>(i / side) * step, step,
+                               step);
         qzHomoGrid grid;
         grid.setup(1, 1, qzHomoOverlap(), tile);
         qzHomoUI* homo = renderer.getHomos()[i];
@@ -422,6 +427,10 @@ void tileQuads(int side) {
         homo->getSeamlessUnit().setROI(tile);
     }
 }
+
+// XGetWindowAttributes calls counted by an interposed libX11 (LD_PRELOAD of a counting shim
+// that defines this), to check the kit's own count from outside; absent, the counter is not shown.
+extern "C" unsigned long qz_x_window_attribute_calls() __attribute__((weak));
 
 // Cost of one frame per row, in units of the copy, kept for the summary at the end.
 std::map<std::string, double> scaleUnits;
@@ -439,8 +448,10 @@ void BM_ScaleFrame(benchmark::State& state) {
     }
     LiveInput input(1920, 1080);
     tileQuads(side);
-    for (int i = 0; i < 3; ++i) scene->frame(false);
+    for (int i = 0; i < 3; ++i)
+        scene->frame(false);
     const std::uint64_t queries = ofAppGLFWWindow::getSizeQueryCount();
+    const unsigned long xQueries = qz_x_window_attribute_calls ? qz_x_window_attribute_calls() : 0;
     const auto [frame, copy] = qzbench::costInTurn(
         state,
         [&input] {
@@ -451,8 +462,13 @@ void BM_ScaleFrame(benchmark::State& state) {
     qzbench::reportInUnits(state, frame, copy);
     const double n = static_cast<double>(state.iterations());
     state.counters["wall_over_cpu"] = frame.cpu > 0 ? frame.wall / frame.cpu : 0;
-    state.counters["size_queries"] = n > 0 ? static_cast<double>(ofAppGLFWWindow::getSizeQueryCount() - queries) / n : 0;
-    scaleUnits[std::to_string(side * side) + (pinned ? " pinned" : "")] = copy.cpu > 0 ? frame.cpu / copy.cpu : 0;
+    state.counters["size_queries"] =
+        n > 0 ? static_cast<double>(ofAppGLFWWindow::getSizeQueryCount() - queries) / n : 0;
+    if (qz_x_window_attribute_calls && n > 0)
+        state.counters["x_attribute_calls"] =
+            static_cast<double>(qz_x_window_attribute_calls() - xQueries) / n;
+    scaleUnits[std::to_string(side * side) + (pinned ? " pinned" : "")] =
+        copy.cpu > 0 ? frame.cpu / copy.cpu : 0;
     tileQuads(1);
 }
 BENCHMARK(BM_ScaleFrame)

@@ -25,7 +25,7 @@ namespace {
 
 GLFWwindow* rootContext = nullptr;  // hidden; every window shares its objects; never destroyed
 bool processEnding = false;         // set at exit: GLFW and GL are left alone from then on
-std::atomic<std::uint64_t> sizeQueries{0};  // window and frame buffer sizes asked of X
+std::atomic<std::uint64_t> sizeQueries{0}; // window and frame buffer sizes asked of X
 
 void onGlfwError(int code, const char* description) {
     ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
@@ -222,11 +222,17 @@ void ofAppGLFWWindow::forgetSizes() {
     framebufferSize.known = false;
 }
 
-std::uint64_t ofAppGLFWWindow::getSizeQueryCount() { return sizeQueries.load(); }
+std::uint64_t ofAppGLFWWindow::getSizeQueryCount() {
+    return sizeQueries.load();
+}
 
-ofVec2f ofAppGLFWWindow::getWindowSize() { return knownSize(windowSize, false); }
+ofVec2f ofAppGLFWWindow::getWindowSize() {
+    return knownSize(windowSize, false);
+}
 
-ofVec2f ofAppGLFWWindow::getFramebufferSize() { return knownSize(framebufferSize, true); }
+ofVec2f ofAppGLFWWindow::getFramebufferSize() {
+    return knownSize(framebufferSize, true);
+}
 
 ofVec2f ofAppGLFWWindow::getWindowPosition() {
     if (window == nullptr) return ofVec2f(0, 0);

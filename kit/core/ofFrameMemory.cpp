@@ -21,7 +21,8 @@ bool ofFrameMemory::reserve(std::uint64_t bytes, const char* module, const std::
             {
                 std::lock_guard<std::mutex> hold(loggedLock);
                 // Bounded: refusals of ever new sizes stop being logged rather than grow it.
-                if (firstOfRun && logged.size() < 256) firstOfKind = logged.insert(std::string(module) + ": " + refusal).second;
+                if (firstOfRun && logged.size() < 256)
+                    firstOfKind = logged.insert(std::string(module) + ": " + refusal).second;
             }
             if (firstOfKind) {
                 ofLogError(module) << refusal << ": " << ((bytes + (1u << 20) - 1) >> 20)

@@ -70,5 +70,5 @@ private:
     std::atomic<bool> refusing{false};  // the last reserve was refused
     std::atomic<std::uint64_t> refusalCount{0};
     std::mutex loggedLock;
-    std::set<std::string> logged;       // module and text of each refusal logged
+    std::set<std::string> logged; // module and text of each refusal logged
 };

@@ -23,8 +23,8 @@ bool ofGLObjectCounts::operator==(const ofGLObjectCounts& o) const {
 
 std::ostream& operator<<(std::ostream& out, const ofGLObjectCounts& c) {
     return out << "textures " << c.textures << ", frame buffers " << c.frameBuffers << ", render buffers "
-               << c.renderBuffers << ", shaders " << c.shaders << ", programs " << c.programs
-               << ", buffers " << c.buffers;
+               << c.renderBuffers << ", shaders " << c.shaders << ", programs " << c.programs << ", buffers "
+               << c.buffers;
 }
 
 ofGLObjectCounts ofGetGLObjectCounts() { return live; }

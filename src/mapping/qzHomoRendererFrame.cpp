@@ -53,10 +53,11 @@ void qzHomoRendererUI::refresh() {
         int w = 0, h = 0;
         if (homos[i]->getSeamlessUnit().takeBufferRefusal(w, h)) {
             const ofFrameMemory& budget = ofFrameMemory::process();
-            ofLogError("qzHomoRendererUI") << "quad " << i + 1 << " of " << homos.size() << ": its blend buffer " << w
-                                           << "x" << h << " was refused by the frame memory budget ("
-                                           << (budget.used() >> 20) << " of " << (budget.budget() >> 20)
-                                           << " MiB in use); it draws nothing until its input, region or overlap changes";
+            ofLogError("qzHomoRendererUI")
+                << "quad " << i + 1 << " of " << homos.size() << ": its blend buffer " << w << "x" << h
+                << " was refused by the frame memory budget (" << (budget.used() >> 20) << " of "
+                << (budget.budget() >> 20)
+                << " MiB in use); it draws nothing until its input, region or overlap changes";
         }
     }
 }

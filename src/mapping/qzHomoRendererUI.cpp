@@ -232,9 +232,9 @@ bool qzHomoRendererUI::fitsFrameMemory(std::uint64_t needed, std::uint64_t held,
     ofFrameMemory& budget = ofFrameMemory::process();
     if (needed <= held || budget.fits(needed - held)) return true;
     const auto mib = [](std::uint64_t bytes) { return (bytes + (1u << 20) - 1) >> 20; };
-    ofLogWarning("qzHomoRendererUI") << refusal << " would pass the frame memory budget (" << mib(needed - held)
-                                     << " MiB more, " << (budget.used() >> 20) << " of " << (budget.budget() >> 20)
-                                     << " MiB in use)";
+    ofLogWarning("qzHomoRendererUI") << refusal << " would pass the frame memory budget ("
+                                     << mib(needed - held) << " MiB more, " << (budget.used() >> 20) << " of "
+                                     << (budget.budget() >> 20) << " MiB in use)";
     return false;
 }
 

@@ -201,7 +201,7 @@ private:
     // and texture coordinate interleaved per vertex, and the indices.
     ofBufferObject meshVertexBuffer;
     ofBufferObject meshIndexBuffer;
-    std::uint64_t meshBufferVersion = 0;    // the meshVersion the buffers hold
+    std::uint64_t meshBufferVersion = 0;             // the meshVersion the buffers hold
     std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
     int handleEventDepth = 0;               // handle events being handled right now
     bool placingCtrlRect = false;           // a handle is being put onto its destination

@@ -218,7 +218,8 @@ bool qzHomoUI::uploadMesh() {
 
 void qzHomoUI::draw() {
     ofTexture& tex = seamless.getDrawTexture();
-    if (textureVisible && tex.isAllocated() && !meshVertices.empty() && !meshTexCoords.empty() && uploadMesh()) {
+    if (textureVisible && tex.isAllocated() && !meshVertices.empty() && !meshTexCoords.empty() &&
+        uploadMesh()) {
         qzGLState scope;
         ofMatrix4x4 texels;
         texels.makeScaleMatrix(tex.getWidth(), tex.getHeight(), 1);

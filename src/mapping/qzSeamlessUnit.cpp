@@ -240,14 +240,17 @@ void qzSeamlessUnit::updateExtendedROI() {
     fbo.destroy();
 }
 
-ofVec2f qzSeamlessUnit::bufferSize(const ofTexture& input) const { return bufferSizeOf(input, extendedROI); }
+ofVec2f qzSeamlessUnit::bufferSize(const ofTexture& input) const {
+    return bufferSizeOf(input, extendedROI);
+}
 
 bool qzSeamlessUnit::ensureBuffer(const ofTexture& input) {
     const ofVec2f size = bufferSize(input);
     if (fbo.isAllocated() && fbo.getWidth() == size.x && fbo.getHeight() == size.y) return true;
     if (bufferRefused) return false;
     fbo.destroy();
-    const ofFbo::Settings settings = qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y));
+    const ofFbo::Settings settings =
+        qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y));
     const bool fits = ofFrameMemory::process().fits(ofFbo::budgetBytes(settings));
     fbo.allocate(settings);
     passStale = true;

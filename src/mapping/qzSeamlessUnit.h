@@ -133,8 +133,8 @@ private:
     //! Whether the pass would copy the whole input texel for texel (see getDrawTexture).
     bool copiesWholeInput(const ofTexture& input) const;
     //! The same for any settings, with the widened region `widened`.
-    static bool copiesWholeInput(const ofTexture& input, const ofRectangle& widened, const qzHomoOverlap& overlap,
-                                 bool yFlip);
+    static bool copiesWholeInput(const ofTexture& input, const ofRectangle& widened,
+                                 const qzHomoOverlap& overlap, bool yFlip);
     //! The frame buffer's size for a pass over `input`.
     ofVec2f bufferSize(const ofTexture& input) const;
     //! A frame buffer of that size, allocated now if need be; false when it cannot be had.

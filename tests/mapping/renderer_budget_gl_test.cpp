@@ -32,11 +32,14 @@ ofTexture solid(int w, int h, RGBA c) {
 
 int countOf(const std::string& text, const std::string& part) {
     int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
-int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 const RGBA kRed{255, 0, 0, 255};
 
@@ -87,18 +90,18 @@ protected:
     }
     int buffers() const {
         int n = 0;
-        for (qzHomoUI* h : renderer->getHomos()) n += h->getSeamlessUnit().getFbo().isAllocated();
+        for (qzHomoUI* h : renderer->getHomos())
+            n += h->getSeamlessUnit().getFbo().isAllocated();
         return n;
     }
     // Runs `action` and returns what it logged to standard error.
-    template <typename F>
-    std::string logged(F action) {
+    template <typename F> std::string logged(F action) {
         testing::internal::CaptureStderr();
         action();
         return testing::internal::GetCapturedStderr();
     }
 
-    static constexpr std::uint64_t kSmallBuffer = 64 * 48 * 4;  // an RGB8 buffer of the input
+    static constexpr std::uint64_t kSmallBuffer = 64 * 48 * 4; // an RGB8 buffer of the input
     qzTextureSet textures;
     qzFrame* frame = nullptr;
     std::unique_ptr<qzHomoRendererUI> renderer;
@@ -109,13 +112,15 @@ protected:
 TEST_F(RendererBudgetGL, QuadsThatOnlyCopyTheirInputHoldNoBufferAndDrawWithoutRoom) {
     drawFrame();
     leaveRoom(0);
-    for (int i = 0; i < 3; ++i) renderer->add = true;
+    for (int i = 0; i < 3; ++i)
+        renderer->add = true;
     ASSERT_EQ(renderer->getHomos().size(), 4u) << "a fresh layout needs no blend buffer";
     const std::string log = logged([&] { drawFrame(); });
     EXPECT_EQ(buffers(), 0);
     EXPECT_EQ(log, "");
     // Each quad shows its input at the middle of its layout cell.
-    for (const ofVec2f p : {ofVec2f(0.25f, 0.25f), ofVec2f(0.75f, 0.25f), ofVec2f(0.25f, 0.75f), ofVec2f(0.75f, 0.75f)}) {
+    for (const ofVec2f p :
+         {ofVec2f(0.25f, 0.25f), ofVec2f(0.75f, 0.25f), ofVec2f(0.25f, 0.75f), ofVec2f(0.75f, 0.75f)}) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
         EXPECT_TRUE(qzgltest::near(qzgltest::windowPixel(int(p.x * width), int(p.y * height)), kRed, 2));
     }
@@ -123,7 +128,8 @@ TEST_F(RendererBudgetGL, QuadsThatOnlyCopyTheirInputHoldNoBufferAndDrawWithoutRo
 
 TEST_F(RendererBudgetGL, AddRefusesInOneLineTheQuadWhoseBufferTheBudgetCannotHold) {
     useInput(64, 48, true);
-    for (int i = 0; i < 3; ++i) renderer->add = true;
+    for (int i = 0; i < 3; ++i)
+        renderer->add = true;
     drawFrame();
     ASSERT_EQ(buffers(), 4);
     leaveRoom(kSmallBuffer);
@@ -184,16 +190,17 @@ TEST_F(RendererBudgetGL, OverlapAndRegionChangesThatNeedABufferBeyondTheBudgetAr
 
 TEST_F(RendererBudgetGL, AQuadWhoseBufferIsRefusedLaterIsNamedInItsOwnLineEachTime) {
     useInput(64, 48, true);
-    for (int i = 0; i < 2; ++i) renderer->add = true;
+    for (int i = 0; i < 2; ++i)
+        renderer->add = true;
     drawFrame();
     ASSERT_EQ(buffers(), 3);
-    leaveRoom(0);  // the three small buffers and nothing more
+    leaveRoom(0); // the three small buffers and nothing more
     // The input grows: the three buffers are given back and the larger ones refused.
     const auto grow = [&](int w, int h) {
         return logged([&] {
             useInput(w, h, true);
             drawFrame();
-            drawFrame();  // not asked again until something changes
+            drawFrame(); // not asked again until something changes
         });
     };
     const std::string first = grow(128, 96);
