@@ -7,11 +7,15 @@
 // input texture marked as new every frame, so the upload of a frame is not counted. Then the
 // time from a frame published by a sender (in this process, and the sender tool) to the end of
 // the pass that shows it, and the frames per second the application's loop and its "Current
-// FPS" show. Every timed step ends with glFinish; run it with a display.
+// FPS" show. Last, the scale rows: 4 and 256 quads tiling the window over a live 1920x1080
+// input, as built and with glibc's allocator thresholds pinned, with the window-size queries
+// asked of the X server per frame. Every timed step ends with glFinish; run it with a display.
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -378,6 +382,104 @@ BENCHMARK(BM_ProgramFPS)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// --- scale rows: many quads cost what their pixels cost ---
+
+// The live 1920x1080 input of the scale rows: a pattern put in place of the placeholder and
+// marked as a new frame before every pass (its upload is not counted). This is the one part a
+// row over a real receiver replaces; the placeholder comes back at the end.
+struct LiveInput {
+    qzTextureSet placeholder = inputTextures;
+    ofTexture texture;
+
+    LiveInput(int width, int height) {
+        qzbench::loadPattern(texture, width, height);
+        inputTextures.clear();
+        inputTextures.add(texture);
+        scene->app->renderer->setTextures(inputTextures);
+    }
+    ~LiveInput() {
+        inputTextures = placeholder;
+        scene->app->renderer->setTextures(inputTextures);
+    }
+    LiveInput(const LiveInput&) = delete;
+    LiveInput& operator=(const LiveInput&) = delete;
+    void newFrame() { inputTextures.get(0)->contentChanged(); }
+};
+
+// side x side quads tiling the window, each showing the matching tile of the input (no overlap,
+// the default 25 x 25 subdivision): every count covers the same pixels with the same texels.
+void tileQuads(int side) {
+    qzHomoRendererUI& renderer = *scene->app->renderer;
+    const int quads = side * side;
+    while (static_cast<int>(renderer.getHomos().size()) > quads)
+        renderer.remove = true;
+    while (static_cast<int>(renderer.getHomos().size()) < quads)
+        renderer.addHomo();
+    renderer.resetSetting();
+    const float step = 1.0f / static_cast<float>(side);
+    for (int i = 0; i < quads; ++i) {
+        const ofRectangle tile(static_cast<float>(i % side) * step, static_cast<float>(i / side) * step, step,
+                               step);
+        qzHomoGrid grid;
+        grid.setup(1, 1, qzHomoOverlap(), tile);
+        qzHomoUI* homo = renderer.getHomos()[i];
+        homo->setGrid(grid);
+        homo->getSeamlessUnit().setROI(tile);
+    }
+}
+
+// XGetWindowAttributes calls counted by an interposed libX11 (LD_PRELOAD of a counting shim
+// that defines this), to check the kit's own count from outside; absent, the counter is not shown.
+extern "C" unsigned long qz_x_window_attribute_calls() __attribute__((weak));
+
+// Cost of one frame per row, in units of the copy, kept for the summary at the end.
+std::map<std::string, double> scaleUnits;
+
+// Arguments: quads per side (2: 4 quads, 16: 256), and pinned (1: glibc's mmap and trim
+// thresholds fixed by mallopt first, as MALLOC_MMAP_THRESHOLD_ / MALLOC_TRIM_THRESHOLD_ would;
+// there is no way back, so these rows run last). Counters beside the units: wall over CPU time
+// and the window-size queries the kit asked of the X server per frame.
+void BM_ScaleFrame(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const bool pinned = state.range(1) != 0;
+    if (pinned) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    LiveInput input(1920, 1080);
+    tileQuads(side);
+    for (int i = 0; i < 3; ++i)
+        scene->frame(false);
+    const std::uint64_t queries = ofAppGLFWWindow::getSizeQueryCount();
+    const unsigned long xQueries = qz_x_window_attribute_calls ? qz_x_window_attribute_calls() : 0;
+    const auto [frame, copy] = qzbench::costInTurn(
+        state,
+        [&input] {
+            input.newFrame();
+            scene->frame(false);
+        },
+        [] { scene->copy(); });
+    qzbench::reportInUnits(state, frame, copy);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["wall_over_cpu"] = frame.cpu > 0 ? frame.wall / frame.cpu : 0;
+    state.counters["size_queries"] =
+        n > 0 ? static_cast<double>(ofAppGLFWWindow::getSizeQueryCount() - queries) / n : 0;
+    if (qz_x_window_attribute_calls && n > 0)
+        state.counters["x_attribute_calls"] =
+            static_cast<double>(qz_x_window_attribute_calls() - xQueries) / n;
+    scaleUnits[std::to_string(side * side) + (pinned ? " pinned" : "")] =
+        copy.cpu > 0 ? frame.cpu / copy.cpu : 0;
+    tileQuads(1);
+}
+BENCHMARK(BM_ScaleFrame)
+    ->ArgNames({"side", "pinned"})
+    ->Args({2, 0})
+    ->Args({16, 0})
+    ->Args({2, 1})
+    ->Args({16, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -391,6 +493,18 @@ int main(int argc, char** argv) {
     scene = &made;
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     benchmark::RunSpecifiedBenchmarks();
+    // The goals: 256 tiles at most twice the 4, as built and pinned alike (within 10 %).
+    const auto units = [](const char* row) {
+        const auto it = scaleUnits.find(row);
+        return it == scaleUnits.end() ? 0.0 : it->second;
+    };
+    if (units("4") > 0 && units("256") > 0) {
+        std::printf("scale: 256 / 4 quads %.2f as built", units("256") / units("4"));
+        if (units("4 pinned") > 0 && units("256 pinned") > 0)
+            std::printf(", %.2f pinned; 256 as built / pinned %.2f", units("256 pinned") / units("4 pinned"),
+                        units("256") / units("256 pinned"));
+        std::printf("\n");
+    }
     scene = nullptr;
     made.destroy();
     benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -24,6 +25,7 @@ namespace {
 
 GLFWwindow* rootContext = nullptr;  // hidden; every window shares its objects; never destroyed
 bool processEnding = false;         // set at exit: GLFW and GL are left alone from then on
+std::atomic<std::uint64_t> sizeQueries{0}; // window and frame buffer sizes asked of X
 
 void onGlfwError(int code, const char* description) {
     ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
@@ -200,11 +202,36 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
 
 // --- position, shape and modes ---
 
-ofVec2f ofAppGLFWWindow::getWindowSize() {
+ofVec2f ofAppGLFWWindow::knownSize(KnownSize& size, bool framebuffer) {
     if (window == nullptr) return ofVec2f(0, 0);
-    int w = 0, h = 0;
-    glfwGetWindowSize(window, &w, &h);
-    return ofVec2f(static_cast<float>(w), static_cast<float>(h));
+    if (!size.known) {
+        // A synchronous round trip to the X server (XGetWindowAttributes).
+        ++sizeQueries;
+        if (framebuffer) {
+            glfwGetFramebufferSize(window, &size.w, &size.h);
+        } else {
+            glfwGetWindowSize(window, &size.w, &size.h);
+        }
+        size.known = true;
+    }
+    return ofVec2f(static_cast<float>(size.w), static_cast<float>(size.h));
+}
+
+void ofAppGLFWWindow::forgetSizes() {
+    windowSize.known = false;
+    framebufferSize.known = false;
+}
+
+std::uint64_t ofAppGLFWWindow::getSizeQueryCount() {
+    return sizeQueries.load();
+}
+
+ofVec2f ofAppGLFWWindow::getWindowSize() {
+    return knownSize(windowSize, false);
+}
+
+ofVec2f ofAppGLFWWindow::getFramebufferSize() {
+    return knownSize(framebufferSize, true);
 }
 
 ofVec2f ofAppGLFWWindow::getWindowPosition() {
@@ -227,6 +254,7 @@ void ofAppGLFWWindow::setWindowShape(int width, int height) {
     if (window == nullptr || width <= 0 || height <= 0) return;
     ofX11Errors::install();
     glfwSetWindowSize(window, clampSize(width), clampSize(height));
+    forgetSizes();
 }
 
 void ofAppGLFWWindow::setWindowTitle(const std::string& title) {
@@ -235,9 +263,13 @@ void ofAppGLFWWindow::setWindowTitle(const std::string& title) {
 
 void ofAppGLFWWindow::setFullscreen(bool on) {
     if (window == nullptr || on == fullscreen) return;
+    forgetSizes();
     if (on) {
         glfwGetWindowPos(window, &windowedX, &windowedY);
-        glfwGetWindowSize(window, &windowedW, &windowedH);
+        const ofVec2f windowed = getWindowSize();
+        windowedW = static_cast<int>(windowed.x);
+        windowedH = static_cast<int>(windowed.y);
+        forgetSizes();
         int count = 0;
         GLFWmonitor** monitors = glfwGetMonitors(&count);
         if (count == 0) return;
@@ -286,6 +318,7 @@ void ofAppGLFWWindow::setFullscreen(bool on) {
         }
         fullscreen = false;
     }
+    forgetSizes();
 }
 
 void ofAppGLFWWindow::showCursor() {
@@ -346,17 +379,18 @@ void ofAppGLFWWindow::showFirstTime() {
     glfwShowWindow(window);
     shown = true;
     if (settings.windowMode == OF_FULLSCREEN) setFullscreen(true);
-    glfwGetWindowSize(window, &reportedW, &reportedH);
+    forgetSizes();
+    const ofVec2f size = getWindowSize();
+    reportedW = static_cast<int>(size.x);
+    reportedH = static_cast<int>(size.y);
     coreEvents.notifyWindowResized(reportedW, reportedH);
 }
 
 void ofAppGLFWWindow::beginDraw() {
-    int fw = 0, fh = 0, w = 0, h = 0;
-    glfwGetFramebufferSize(window, &fw, &fh);
-    glfwGetWindowSize(window, &w, &h);
+    const ofVec2f frameSize = getFramebufferSize(), size = getWindowSize();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, fw, fh);
-    ofSetupScreenOrtho(static_cast<float>(w), static_cast<float>(h), false);
+    glViewport(0, 0, static_cast<GLsizei>(frameSize.x), static_cast<GLsizei>(frameSize.y));
+    ofSetupScreenOrtho(size.x, size.y, false);
     if (backgroundAuto) ofClear(0, 0, 0, 255);
 }
 
@@ -495,6 +529,8 @@ void ofAppGLFWWindow::injectDrop(const std::vector<std::string>& paths) {
 }
 
 void ofAppGLFWWindow::injectWindowSize(int width, int height) {
+    if (window == nullptr) return;
+    windowSize = {width, height, true};
     // Sizes before the first show are reported by the show itself, and GLFW may repeat a
     // size already reported (a change made before the show arrives after it).
     if (window == nullptr || !shown || (width == reportedW && height == reportedH)) return;
@@ -531,6 +567,9 @@ void ofAppGLFWWindow::installCallbacks() {
     });
     glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int width, int height) {
         instance(w)->injectWindowSize(width, height);
+    });
+    glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
+        instance(w)->framebufferSize = {width, height, true};
     });
     glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { instance(w)->injectClose(); });
 }

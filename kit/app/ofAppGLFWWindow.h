@@ -9,11 +9,17 @@
 // shaders work in every window and outlive them; frame buffers stay per context, and closing
 // a window releases the frame buffers made in its context (ofReleaseFramebuffers).
 //
+// Its size and its frame buffer's size are the ones its own size events last reported; the
+// window system is asked only when none is known (at creation, after the window's own size or
+// full-screen requests), so drawing a frame costs no round trip to the X server however often
+// the size is read.
+//
 // An Esc press, after its key event, asks the window it was handled in to close while
 // ofGetEscapeQuitsApp is on (the default).
 //
 // The inject* functions are the window's own GLFW callback entry points (GLFW's arguments,
 // the same path as real input): tests drive keys and the mouse through them.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,7 +44,12 @@ public:
     bool setup(const ofGLFWWindowSettings& settings);
 
     ofCoreEvents& events() override { return coreEvents; }
+    //! The size last reported (see above); asks the window system when none is known.
     ofVec2f getWindowSize() override;
+    //! The frame buffer's size, known the same way.
+    ofVec2f getFramebufferSize();
+    //! Size queries (window or frame buffer) all windows have asked of the window system.
+    static std::uint64_t getSizeQueryCount();
     ofVec2f getWindowPosition() override;
     int getWidth() override;
     int getHeight() override;
@@ -101,6 +112,15 @@ private:
     // This window as the main loop holds it (empty when it is not open).
     std::shared_ptr<ofAppBaseWindow> self();
     void installCallbacks();
+    // A size as the window's events last reported it, or unknown.
+    struct KnownSize {
+        int w = 0, h = 0;
+        bool known = false;
+    };
+    // `size`, asking the window system (counted) when it is not known.
+    ofVec2f knownSize(KnownSize& size, bool framebuffer);
+    // Forgets both sizes: the next read asks again (after the window's own size requests).
+    void forgetSizes();
 
     GLFWwindow* window = nullptr;
     ofCoreEvents coreEvents;
@@ -116,6 +136,7 @@ private:
     bool fullscreenSpansMonitors = false;  // how the current full-screen was entered
     int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;  // before full-screen
     int reportedW = 0, reportedH = 0;      // the size last raised as windowResized
+    KnownSize windowSize, framebufferSize; // from the size callbacks
     double cursorX = 0.0, cursorY = 0.0;
     std::vector<int> heldButtons;          // GLFW buttons down, in press order
     std::map<int, int> pressedKeyCodes;    // GLFW key -> kit code given at its press

@@ -15,10 +15,19 @@ bool ofFrameMemory::reserve(std::uint64_t bytes, const char* module, const std::
     do {
         const std::uint64_t cap = limit.load();
         if (bytes > cap || now > cap - bytes) {
-            if (!refusing.exchange(true)) {
+            ++refusalCount;
+            const bool firstOfRun = !refusing.exchange(true);
+            bool firstOfKind = false;
+            {
+                std::lock_guard<std::mutex> hold(loggedLock);
+                // Bounded: refusals of ever new sizes stop being logged rather than grow it.
+                if (firstOfRun && logged.size() < 256)
+                    firstOfKind = logged.insert(std::string(module) + ": " + refusal).second;
+            }
+            if (firstOfKind) {
                 ofLogError(module) << refusal << ": " << ((bytes + (1u << 20) - 1) >> 20)
                                    << " MiB would pass the frame memory budget (" << (now >> 20) << " of "
-                                   << (cap >> 20) << " MiB in use); further refusals are not logged";
+                                   << (cap >> 20) << " MiB in use); the same refusal again is not logged";
             }
             return false;
         }
@@ -28,6 +37,11 @@ bool ofFrameMemory::reserve(std::uint64_t bytes, const char* module, const std::
 }
 
 void ofFrameMemory::release(std::uint64_t bytes) { usedBytes -= bytes; }
+
+bool ofFrameMemory::fits(std::uint64_t bytes) const {
+    const std::uint64_t now = usedBytes.load(), cap = limit.load();
+    return bytes <= cap && now <= cap - bytes;
+}
 
 ofFrameMemory::Share::Share(Share&& other) noexcept
     : budget(std::exchange(other.budget, nullptr)), held(std::exchange(other.held, 0)) {}

@@ -5,6 +5,8 @@
 // is refused rather than let the machine run out of memory.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 
 class ofFrameMemory {
@@ -25,9 +27,15 @@ public:
     static ofFrameMemory& process();
 
     //! Takes `bytes` from the budget. When they do not fit, takes nothing, logs `refusal`
-    //! under `module` with the figures, and returns false; of a run of refusals only the
-    //! first is logged, so a refusal repeated every frame says so once.
+    //! under `module` with the figures, and returns false. Each refusal (module and text) is
+    //! logged once, however often it comes back, and of a run of refusals without a success
+    //! between them only the first is logged: a refusal repeated every frame, or by every quad
+    //! of a mapping, says so once. refusals() counts them all.
     bool reserve(std::uint64_t bytes, const char* module, const std::string& refusal);
+    //! Whether `bytes` would fit now (a reserve of them would succeed, barring a race).
+    bool fits(std::uint64_t bytes) const;
+    //! Refusals so far, logged or not.
+    std::uint64_t refusals() const { return refusalCount.load(); }
     //! Gives back bytes reserved before.
     void release(std::uint64_t bytes);
     std::uint64_t used() const { return usedBytes.load(); }
@@ -60,4 +68,7 @@ private:
     std::atomic<std::uint64_t> limit;
     std::atomic<std::uint64_t> usedBytes{0};
     std::atomic<bool> refusing{false};  // the last reserve was refused
+    std::atomic<std::uint64_t> refusalCount{0};
+    std::mutex loggedLock;
+    std::set<std::string> logged; // module and text of each refusal logged
 };

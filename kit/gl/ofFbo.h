@@ -11,6 +11,8 @@
 // the texture's top row, so `draw` shows the content upright.
 #include <GL/glew.h>
 
+#include <cstdint>
+
 #include "ofFrameMemory.h"
 #include "ofTexture.h"
 
@@ -51,6 +53,8 @@ public:
     //! stays bound.
     void allocate(const Settings& settings);
     void allocate(int width, int height, GLint internalformat = GL_RGBA, int numSamples = 0);
+    //! The bytes of the frame memory budget a buffer of these settings takes.
+    static std::uint64_t budgetBytes(const Settings& settings);
     //! Releases the GL objects (this copy's reference to the texture included). The frame
     //! buffer name is deleted in its own context, made current for it when another one is.
     void destroy();

@@ -18,12 +18,13 @@ std::vector<std::function<void()>>& caches() {
 
 bool ofGLObjectCounts::operator==(const ofGLObjectCounts& o) const {
     return textures == o.textures && frameBuffers == o.frameBuffers && renderBuffers == o.renderBuffers &&
-           shaders == o.shaders && programs == o.programs;
+           shaders == o.shaders && programs == o.programs && buffers == o.buffers;
 }
 
 std::ostream& operator<<(std::ostream& out, const ofGLObjectCounts& c) {
     return out << "textures " << c.textures << ", frame buffers " << c.frameBuffers << ", render buffers "
-               << c.renderBuffers << ", shaders " << c.shaders << ", programs " << c.programs;
+               << c.renderBuffers << ", shaders " << c.shaders << ", programs " << c.programs << ", buffers "
+               << c.buffers;
 }
 
 ofGLObjectCounts ofGetGLObjectCounts() { return live; }
@@ -46,6 +47,7 @@ void countGLObjects(GLObjectKind kind, int delta) {
     case GLObjectKind::RenderBuffer: live.renderBuffers += delta; break;
     case GLObjectKind::Shader: live.shaders += delta; break;
     case GLObjectKind::Program: live.programs += delta; break;
+    case GLObjectKind::Buffer: live.buffers += delta; break;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The GL objects the kit has alive, per kind, and the process-wide GL caches.
 //
-// Every texture, frame buffer, render buffer, shader and program name the kit makes is counted
+// Every texture, frame buffer, render buffer, shader, program and buffer name the kit makes is counted
 // until the kit deletes it. A name the kit leaves to the driver (released while no context was
 // current, or a frame buffer whose own context could not be made current) stays counted, so a
 // count that does not come back down is a lost object. Tests read the counts.
@@ -19,6 +19,7 @@ struct ofGLObjectCounts {
     int renderBuffers = 0;  //!< render buffers (depth and stencil of frame buffers)
     int shaders = 0;        //!< shader stage objects
     int programs = 0;       //!< linked or unlinked programs
+    int buffers = 0;        //!< buffer objects (vertex and index data)
 
     bool operator==(const ofGLObjectCounts& other) const;
     bool operator!=(const ofGLObjectCounts& other) const { return !(*this == other); }
@@ -40,7 +41,7 @@ void ofSetGLContextSwitch(void (*makeCurrent)(const void* context));
 
 namespace kitgl {
 
-enum class GLObjectKind { Texture, FrameBuffer, RenderBuffer, Shader, Program };
+enum class GLObjectKind { Texture, FrameBuffer, RenderBuffer, Shader, Program, Buffer };
 
 //! Counts `delta` objects of `kind` made (+) or deleted (-).
 void countGLObjects(GLObjectKind kind, int delta);

@@ -7,7 +7,9 @@
 #include <GL/glew.h>
 
 #include "ofAppRunner.h"
+#include "ofFrameMemory.h"
 #include "ofGraphics.h"
+#include "ofLog.h"
 #include "qzHomoRendererUI.h"
 #include "qzListen.h"
 #include "qzSaturate.h"
@@ -46,7 +48,18 @@ void qzHomoRendererUI::refresh() {
         }
         texturesDirty = false;
     }
-    for (qzHomoUI* homo : homos) homo->refresh();
+    for (std::size_t i = 0; i < homos.size(); ++i) {
+        homos[i]->refresh();
+        int w = 0, h = 0;
+        if (homos[i]->getSeamlessUnit().takeBufferRefusal(w, h)) {
+            const ofFrameMemory& budget = ofFrameMemory::process();
+            ofLogError("qzHomoRendererUI")
+                << "quad " << i + 1 << " of " << homos.size() << ": its blend buffer " << w << "x" << h
+                << " was refused by the frame memory budget (" << (budget.used() >> 20) << " of "
+                << (budget.budget() >> 20)
+                << " MiB in use); it draws nothing until its input, region or overlap changes";
+        }
+    }
 }
 
 bool qzHomoRendererUI::frameKey(qzOutputBuffer::Key& key) const {

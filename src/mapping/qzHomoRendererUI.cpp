@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ofAppRunner.h"
+#include "ofFrameMemory.h"
 #include "ofLog.h"
 #include "qzListen.h"
 
@@ -206,9 +207,35 @@ void qzHomoRendererUI::onAdd(bool& value) {
         add = false;
         return;
     }
+    // The layout that follows gives every quad the whole input without overlap: each one needs
+    // a blend buffer only when that is no plain copy (its flip, an input that cannot be drawn as
+    // it is), the new one (unflipped) included.
+    std::uint64_t needed = 0, held = 0;
+    const int n = textures.size();
+    for (int i = 0; i <= static_cast<int>(homos.size()); ++i) {
+        const ofTexture* input = n > 0 ? &textures.get(std::min(i, n - 1))->getTexture() : nullptr;
+        const bool old = i < static_cast<int>(homos.size());
+        const bool flip = old && homos[i]->getSeamlessUnit().yFlip;
+        needed += qzSeamlessUnit::bufferBytesFor(input, ofRectangle(0, 0, 1, 1), qzHomoOverlap(), flip);
+        if (old) held += homos[i]->getSeamlessUnit().heldBufferBytes();
+    }
+    if (!fitsFrameMemory(needed, held, "Add refused: the new quad's blend buffer")) {
+        add = false;
+        return;
+    }
     addHomo();
     resetSetting();
     add = false;  // inside its own event: stored without a new one
+}
+
+bool qzHomoRendererUI::fitsFrameMemory(std::uint64_t needed, std::uint64_t held, const char* refusal) {
+    ofFrameMemory& budget = ofFrameMemory::process();
+    if (needed <= held || budget.fits(needed - held)) return true;
+    const auto mib = [](std::uint64_t bytes) { return (bytes + (1u << 20) - 1) >> 20; };
+    ofLogWarning("qzHomoRendererUI") << refusal << " would pass the frame memory budget ("
+                                     << mib(needed - held) << " MiB more, " << (budget.used() >> 20) << " of "
+                                     << (budget.budget() >> 20) << " MiB in use)";
+    return false;
 }
 
 void qzHomoRendererUI::onRemove(bool& value) {
@@ -223,7 +250,12 @@ void qzHomoRendererUI::onRemove(bool& value) {
 }
 
 void qzHomoRendererUI::onROI(ofRectangle& value) {
-    if (currentHomo != nullptr && applyToHomos) currentHomo->getSeamlessUnit().setROI(value);
+    if (currentHomo == nullptr || !applyToHomos) return;
+    qzSeamlessUnit& unit = currentHomo->getSeamlessUnit();
+    if (!fitsFrameMemory(unit.bufferBytesWith(value, unit.getOverlap(), unit.yFlip), unit.heldBufferBytes(),
+                         "ROI refused: the quad's blend buffer"))
+        return;
+    unit.setROI(value);
 }
 
 void qzHomoRendererUI::applyHalfOverlap(qzHomoOverlap::BorderType side, float half) {
@@ -237,6 +269,10 @@ void qzHomoRendererUI::applyHalfOverlap(qzHomoOverlap::BorderType side, float ha
                                              << qzMappingLimits::MAX_POINTS << " control points";
             return;
         }
+        qzSeamlessUnit& unit = currentHomo->getSeamlessUnit();
+        if (!fitsFrameMemory(unit.bufferBytesWith(unit.getROI(), wanted, unit.yFlip), unit.heldBufferBytes(),
+                             "overlap refused: the quad's blend buffer"))
+            return;
         currentHomo->setOverlap(wanted);
     }
     guiOverlap = wanted;

@@ -199,6 +199,9 @@ private:
     void onHomoReleased(qzMouseEventArgs& args);
     void onResized(qzResizedEventArgs& args);
 
+    // Whether `needed` bytes of blend buffers, in place of `held`, fit the frame memory budget;
+    // if not, logs `refusal` with the figures.
+    static bool fitsFrameMemory(std::uint64_t needed, std::uint64_t held, const char* refusal);
     // Attaches (true) or removes (false) every parameter listener, in registration order.
     void listenToParameters(bool attach);
     // One half overlap to guiOverlap (full width = 2 x half, clamped), then to the current quad.

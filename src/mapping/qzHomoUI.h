@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ofBufferObject.h"
 #include "ofEvent.h"
 #include "ofVec2f.h"
 #include "qzFullContainer.h"
@@ -159,6 +160,8 @@ private:
     void deleteRetiredCtrlRects();
     // The four handle centres of cell (r, c), clockwise from the top-left.
     void cellCorners(int r, int c, ofVec2f out[4]) const;
+    // Puts the mesh into its buffer objects when they hold an older one; false without them.
+    bool uploadMesh();
     // Whether the handle list matches the grid's row and column counts.
     bool cellsUsable() const;
     // The handles' rectangles and centres, read again after any handle moved or the list
@@ -194,6 +197,11 @@ private:
     std::vector<ofVec2f> meshTexCoords;     // per vertex, normalised source coordinates
     std::vector<ofVec2f> meshVertices;      // per vertex, normalised over the quad
     std::uint64_t meshVersion = 0;          // a new picture version at each buildMesh
+    // The mesh as the driver keeps it, made again at the first draw after a rebuild: position
+    // and texture coordinate interleaved per vertex, and the indices.
+    ofBufferObject meshVertexBuffer;
+    ofBufferObject meshIndexBuffer;
+    std::uint64_t meshBufferVersion = 0;             // the meshVersion the buffers hold
     std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
     int handleEventDepth = 0;               // handle events being handled right now
     bool placingCtrlRect = false;           // a handle is being put onto its destination

@@ -18,7 +18,7 @@
 #include "qzPictureVersion.h"
 #include "qzglstate.h"
 
-static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "client arrays need packed vectors");
+static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "vertex arrays need packed vectors");
 
 namespace {
 
@@ -199,9 +199,27 @@ void qzHomoUI::buildMesh() {
 
 // --- draw ---
 
+bool qzHomoUI::uploadMesh() {
+    if (meshBufferVersion == meshVersion && meshVertexBuffer.isAllocated() && meshIndexBuffer.isAllocated())
+        return true;
+    // Drawn from client arrays, the mesh would be copied into the driver at every draw (some
+    // 25 KB a quad) although it changes only on an edit.
+    std::vector<ofVec2f> interleaved;
+    interleaved.reserve(meshVertices.size() * 2);
+    for (std::size_t i = 0; i < meshVertices.size(); ++i) {
+        interleaved.push_back(meshVertices[i]);
+        interleaved.push_back(i < meshTexCoords.size() ? meshTexCoords[i] : ofVec2f());
+    }
+    const bool made = meshVertexBuffer.setData(interleaved.data(), interleaved.size() * sizeof(ofVec2f)) &&
+                      meshIndexBuffer.setData(meshIndices.data(), meshIndices.size() * sizeof(unsigned int));
+    meshBufferVersion = made ? meshVersion : 0;
+    return made;
+}
+
 void qzHomoUI::draw() {
     ofTexture& tex = seamless.getDrawTexture();
-    if (textureVisible && tex.isAllocated() && !meshVertices.empty() && !meshTexCoords.empty()) {
+    if (textureVisible && tex.isAllocated() && !meshVertices.empty() && !meshTexCoords.empty() &&
+        uploadMesh()) {
         qzGLState scope;
         ofMatrix4x4 texels;
         texels.makeScaleMatrix(tex.getWidth(), tex.getHeight(), 1);
@@ -213,12 +231,18 @@ void qzHomoUI::draw() {
         scope.push_matrix(false);
         glScalef(getWidth(), getHeight(), 1);
 
+        GLint arrayBuffer = 0, elementBuffer = 0;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, meshVertexBuffer.getId());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIndexBuffer.getId());
+        const GLsizei stride = 2 * sizeof(ofVec2f);
         scope.push<ClientStateAttribute<GL_VERTEX_ARRAY>>();
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 8, meshVertices.data());
+        glVertexPointer(2, GL_FLOAT, stride, nullptr);
         scope.push<ClientStateAttribute<GL_TEXTURE_COORD_ARRAY>>();
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 8, meshTexCoords.data());
+        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(sizeof(ofVec2f)));
 
         scope.push<SingleBooleanAttribute<GL_BLEND>>();
         scope.push<BlendEquationAttribute>();
@@ -226,11 +250,12 @@ void qzHomoUI::draw() {
         glDisable(GL_BLEND);
 
         tex.bind(0);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(meshIndices.size()), GL_UNSIGNED_INT,
-                       meshIndices.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(meshIndices.size()), GL_UNSIGNED_INT, nullptr);
         tex.unbind(0);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
 
         if (ctrlRectsVisible) {
             // The model-view now maps normalised source coordinates to the quad's pixels.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ofFrameMemory.h"
 #include "ofGLObjects.h"
 #include "ofMath.h"
 #include "qzColourBuffer.h"
@@ -108,9 +109,11 @@ const ofTexture& qzSeamlessUnit::getTexture() const {
 
 ofTexture& qzSeamlessUnit::getTexture() {
     refresh();
+    // Someone wants the pass's own buffer (a copy left to the quad included): now it needs one.
+    ofTexture* input = inputTexture();
+    const bool buffer = input != nullptr && ensureBuffer(*input);
     if (copyPending) {
-        ofTexture* input = inputTexture();
-        if (input != nullptr && fbo.isAllocated()) drawPass(*input);
+        if (buffer) drawPass(*input);
         copyPending = false;
     }
     return fbo.isAllocated() ? fbo.getTexture() : texture;
@@ -203,25 +206,88 @@ ofTexture* qzSeamlessUnit::inputTexture() const {
     return input.isAllocated() ? &input : nullptr;
 }
 
-void qzSeamlessUnit::updateExtendedROI() {
-    const float l = overlap.left, r = overlap.right, t = overlap.top, b = overlap.bottom;
-    extendedROI = roi;
-    extendedROI.x = extendedROI.x - l * 0.5f * roi.width;
-    extendedROI.y = extendedROI.y - t * 0.5f * roi.height;
-    extendedROI.width = (r * 0.5f + l * 0.5f) * roi.width + extendedROI.width;
-    extendedROI.height = (b * 0.5f + t * 0.5f) * roi.height + extendedROI.height;
+namespace {
 
-    // A new or released buffer holds no pass yet.
+// The region widened by half of each overlap.
+ofRectangle widenedRegion(const ofRectangle& roi, const qzHomoOverlap& overlap) {
+    const float l = overlap.left, r = overlap.right, t = overlap.top, b = overlap.bottom;
+    ofRectangle e = roi;
+    e.x = e.x - l * 0.5f * roi.width;
+    e.y = e.y - t * 0.5f * roi.height;
+    e.width = (r * 0.5f + l * 0.5f) * roi.width + e.width;
+    e.height = (b * 0.5f + t * 0.5f) * roi.height + e.height;
+    return e;
+}
+
+ofVec2f bufferSizeOf(const ofTexture& input, const ofRectangle& widened) {
+    return ofVec2f(static_cast<float>(texelCount(input.getWidth() * widened.width)),
+                   static_cast<float>(texelCount(input.getHeight() * widened.height)));
+}
+
+std::uint64_t colourBufferBytes(ofVec2f size) {
+    return ofFbo::budgetBytes(qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y)));
+}
+
+} // namespace
+
+void qzSeamlessUnit::updateExtendedROI() {
+    extendedROI = widenedRegion(roi, overlap);
+    // A new or released buffer holds no pass yet. The next pass that needs one allocates it.
     passStale = true;
     copyPending = false;
+    bufferRefused = false;
     outputVersion = qzNewPictureVersion();
-    const ofTexture* input = inputTexture();
-    if (input == nullptr) {
-        fbo.destroy();
-        return;
+    fbo.destroy();
+}
+
+ofVec2f qzSeamlessUnit::bufferSize(const ofTexture& input) const {
+    return bufferSizeOf(input, extendedROI);
+}
+
+bool qzSeamlessUnit::ensureBuffer(const ofTexture& input) {
+    const ofVec2f size = bufferSize(input);
+    if (fbo.isAllocated() && fbo.getWidth() == size.x && fbo.getHeight() == size.y) return true;
+    if (bufferRefused) return false;
+    fbo.destroy();
+    const ofFbo::Settings settings =
+        qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y));
+    const bool fits = ofFrameMemory::process().fits(ofFbo::budgetBytes(settings));
+    fbo.allocate(settings);
+    passStale = true;
+    outputVersion = qzNewPictureVersion();
+    if (fbo.isAllocated()) return true;
+    // Asked again only after a change (a size of 0 or beyond GL's limit never changes by itself).
+    bufferRefused = true;
+    if (!fits) {
+        refusalUnread = true;
+        refusedWidth = settings.width;
+        refusedHeight = settings.height;
     }
-    fbo.allocate(qzColourBufferSettings(texelCount(input->getWidth() * extendedROI.width),
-                                        texelCount(input->getHeight() * extendedROI.height)));
+    return false;
+}
+
+bool qzSeamlessUnit::takeBufferRefusal(int& width, int& height) {
+    if (!refusalUnread) return false;
+    refusalUnread = false;
+    width = refusedWidth;
+    height = refusedHeight;
+    return true;
+}
+
+std::uint64_t qzSeamlessUnit::bufferBytesFor(const ofTexture* input, ofRectangle region, qzHomoOverlap bands,
+                                             bool flip) {
+    if (input == nullptr || !input->isAllocated()) return 0;
+    const ofRectangle widened = widenedRegion(clampROI(region), bands);
+    if (copiesWholeInput(*input, widened, bands, flip)) return 0;
+    return colourBufferBytes(bufferSizeOf(*input, widened));
+}
+
+std::uint64_t qzSeamlessUnit::bufferBytesWith(ofRectangle region, qzHomoOverlap bands, bool flip) const {
+    return bufferBytesFor(inputTexture(), region, bands, flip);
+}
+
+std::uint64_t qzSeamlessUnit::heldBufferBytes() const {
+    return fbo.isAllocated() ? colourBufferBytes(ofVec2f(fbo.getWidth(), fbo.getHeight())) : 0;
 }
 
 qzSeamlessUnit::PassInputs qzSeamlessUnit::passInputs(const ofTexture& input) const {
@@ -281,39 +347,48 @@ void qzSeamlessUnit::buildPassMesh(float x0, float y0, float w, float h) {
 }
 
 bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input) const {
+    return copiesWholeInput(input, extendedROI, overlap, yFlip);
+}
+
+bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input, const ofRectangle& widened,
+                                      const qzHomoOverlap& bands, bool flip) {
+    if (!bands.isZero() || flip || !(widened == ofRectangle(0, 0, 1, 1))) return false;
+    // Against the buffer the pass would draw into.
     const ofTextureData& in = input.getTextureData();
-    const ofTextureData& out = fbo.getTexture().getTextureData();
+    const ofVec2f size = bufferSizeOf(input, widened);
+    const ofFbo::Settings out = qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y));
     const bool eightBits = in.glInternalFormat == GL_RGBA8 || in.glInternalFormat == GL_RGB8;
-    return overlap.isZero() && !yFlip && extendedROI == ofRectangle(0, 0, 1, 1) && in.width == out.width &&
-           in.height == out.height && in.textureTarget == out.textureTarget && eightBits &&
-           in.minFilter == out.minFilter && in.magFilter == out.magFilter &&
+    return in.width == size.x && in.height == size.y && in.textureTarget == out.textureTarget && eightBits &&
+           in.minFilter == out.minFilter && in.magFilter == out.maxFilter &&
            in.wrapModeHorizontal == out.wrapModeHorizontal && in.wrapModeVertical == out.wrapModeVertical;
 }
 
 ofTexture& qzSeamlessUnit::getDrawTexture() {
     refresh();
     ofTexture* input = inputTexture();
-    if (copyPending && input != nullptr && fbo.isAllocated() && copiesWholeInput(*input)) return *input;
+    if (copyPending && input != nullptr && copiesWholeInput(*input)) return *input;
     return getTexture();
 }
 
 void qzSeamlessUnit::render() {
     refresh();
     ofTexture* input = inputTexture();
-    // Without a frame buffer (a region of size 0) begin would leave the current target bound,
-    // and the pass would draw over it.
-    if (input == nullptr || !fbo.isAllocated()) return;
+    if (input == nullptr) return;
     // Nothing the pass reads has changed since it last drew: the buffer already holds it.
-    const PassInputs inputs = passInputs(*input);
-    if (!passStale && inputs == drawnInputs) return;
+    if (!passStale && passInputs(*input) == drawnInputs && (copyPending || fbo.isAllocated())) return;
     if (copiesWholeInput(*input)) {
-        // The quad draws the input itself; the buffer is filled only when someone asks for it.
-        drawnInputs = inputs;
+        // The quad draws the input itself; a buffer is made and filled only when someone asks
+        // for it (one made before stays until the settings change: no churn when asked often).
+        drawnInputs = passInputs(*input);
         passStale = false;
         copyPending = true;
         outputVersion = qzNewPictureVersion();
         return;
     }
+    // Without a frame buffer (a region of size 0, a refused one) begin would leave the current
+    // target bound, and the pass would draw over it.
+    if (!ensureBuffer(*input)) return;
+    if (!passStale && passInputs(*input) == drawnInputs) return;
     drawPass(*input);
 }
 

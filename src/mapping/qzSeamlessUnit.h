@@ -18,8 +18,10 @@
 //! One quad's seamless pass. The frame buffer's texture is what the quad warps; 0..1 across it
 //! is the widened region, the source space of the quad's grid. Region of interest, overlap and
 //! input mark the unit dirty; the next render, getTexture or getOverlap recomputes the widened
-//! region and reallocates (or, without an allocated input, releases) the frame buffer. Key lists
-//! and yFlip are read at every render. All calls run on the thread owning the GL context.
+//! region and releases the frame buffer. The buffer is allocated again only when a pass is
+//! drawn into it (a pass the quad draws from the input itself needs none), and only once per
+//! change of the settings when the frame memory budget refuses it. Key lists and yFlip are read
+//! at every render. All calls run on the thread owning the GL context.
 //!
 //! A render draws only when something the pass reads changed since it last drew: region,
 //! overlap, keys, input (a new wrapper, its texture, its content version), yFlip or the frame
@@ -38,8 +40,9 @@ public:
     const ofFbo& getFbo() const { return fbo; }
     //! The same texture as the non-const form, without refreshing.
     const ofTexture& getTexture() const override;
-    //! Refreshes if dirty; the frame buffer's texture, or an unallocated texture without one.
-    //! Draws a pass that render left to the quad (see getDrawTexture) first.
+    //! Refreshes if dirty; the frame buffer's texture (allocated now if need be), or an
+    //! unallocated texture without one. Draws a pass that render left to the quad (see
+    //! getDrawTexture) first.
     ofTexture& getTexture() override;
     //! The texture the quad warps: while the pass is an exact copy of the whole input (no
     //! overlap, no flip, the region the whole input, a frame buffer of its size, format, target,
@@ -83,9 +86,19 @@ public:
     //! A new version (qzNewPictureVersion) whenever the frame buffer's picture may have changed:
     //! each pass drawn, each reallocation or release. No other unit ever has it.
     std::uint64_t getOutputVersion() const { return outputVersion; }
-    //! Recomputes the widened region, then reallocates the frame buffer at the input's texel
-    //! size of that region, or releases it without an allocated input.
+    //! Recomputes the widened region and releases the frame buffer (see above).
     void updateExtendedROI();
+
+    //! The frame memory budget bytes a pass over `input` with these settings holds in its frame
+    //! buffer: 0 without an allocated input or for a pass the quad draws from the input itself.
+    static std::uint64_t bufferBytesFor(const ofTexture* input, ofRectangle roi, qzHomoOverlap overlap,
+                                        bool yFlip);
+    //! bufferBytesFor of its own input with these settings.
+    std::uint64_t bufferBytesWith(ofRectangle roi, qzHomoOverlap overlap, bool flip) const;
+    //! The budget bytes its frame buffer holds now.
+    std::uint64_t heldBufferBytes() const;
+    //! Whether the budget refused its frame buffer since the last call (then the size refused).
+    bool takeBufferRefusal(int& width, int& height);
 
     //! The edge-blend program shared by every unit, built on the first call, released when
     //! the kit's main loop ends (ofReleaseGLCaches) and built again by the next call.
@@ -119,6 +132,13 @@ private:
     void refresh();
     //! Whether the pass would copy the whole input texel for texel (see getDrawTexture).
     bool copiesWholeInput(const ofTexture& input) const;
+    //! The same for any settings, with the widened region `widened`.
+    static bool copiesWholeInput(const ofTexture& input, const ofRectangle& widened,
+                                 const qzHomoOverlap& overlap, bool yFlip);
+    //! The frame buffer's size for a pass over `input`.
+    ofVec2f bufferSize(const ofTexture& input) const;
+    //! A frame buffer of that size, allocated now if need be; false when it cannot be had.
+    bool ensureBuffer(const ofTexture& input);
     //! Draws the pass from `input` into the frame buffer and records what it read.
     void drawPass(ofTexture& input);
     //! The inputs a pass over `input` reads now.
@@ -142,6 +162,9 @@ private:
     std::vector<float> bottomColorKeys;
     bool passStale = true;                       //!< a setting changed since the last pass
     bool copyPending = false;                    //!< render left an exact copy to the quad
+    bool bufferRefused = false;                  //!< refused since the last change: not asked again
+    bool refusalUnread = false;                  //!< for takeBufferRefusal
+    int refusedWidth = 0, refusedHeight = 0;     //!< the size last refused
     PassInputs drawnInputs;                      //!< what the last pass read
     std::uint64_t outputVersion = qzNewPictureVersion(); //!< see getOutputVersion
     std::vector<float> passMesh;                 //!< blend mesh vertices, kPassVertexFloats each

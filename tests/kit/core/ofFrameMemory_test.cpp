@@ -1,4 +1,4 @@
-// The frame memory budget: reservations within it, refusals beyond it, one log line a run.
+// The frame memory budget: reservations within it, refusals beyond it, each logged once.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +60,34 @@ TEST(ofFrameMemory, RefusesWhatPassesTheBudgetAndLogsARunOfRefusalsOnce) {
     EXPECT_EQ(budget.used(), 400u);
     c.release();
     EXPECT_EQ(budget.used(), 0u);
+}
+
+TEST(ofFrameMemory, ARefusalThatComesBackBetweenSuccessesIsLoggedOnceAndCounted) {
+    // As "Add" makes buffers for many quads: successes and refusals of one kind alternate.
+    ofFrameMemory budget(1000);
+    ofFrameMemory::Share held;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 30; ++i) {
+        ofFrameMemory::Share fits;
+        EXPECT_TRUE(fits.reset(500, "test", "small buffer", budget));
+        EXPECT_FALSE(held.reset(2000, "test", "frame buffer 20x25 refused", budget));
+    }
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(logged), 1) << logged;
+    EXPECT_EQ(budget.refusals(), 30u);
+
+    // Another refusal is another line; the first comes back silently.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(budget.reserve(1, "test", "one"));
+    EXPECT_FALSE(budget.reserve(5000, "test", "frame buffer 50x25 refused"));
+    EXPECT_TRUE(budget.reserve(1, "test", "one"));
+    EXPECT_FALSE(budget.reserve(2000, "test", "frame buffer 20x25 refused"));
+    const std::string more = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(more), 1) << more;
+    EXPECT_NE(more.find("50x25"), std::string::npos) << more;
+    EXPECT_EQ(budget.refusals(), 32u);
+    EXPECT_TRUE(budget.fits(998));
+    EXPECT_FALSE(budget.fits(999));
 }
 
 TEST(ofFrameMemory, TheProcessBudgetIsTheStatedOne) {

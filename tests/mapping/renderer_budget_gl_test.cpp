@@ -1,0 +1,216 @@
+// The renderer and the frame memory budget: a quad holds a blend buffer only while its pass
+// needs one; "Add" and an overlap or region change refuse, in one line, what the budget cannot
+// hold; a quad whose buffer the budget refuses later is named in its own line each time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofFrameMemory.h"
+#include "qzFrame.h"
+#include "qzGLTest.h"
+#include "qzHomoRendererUI.h"
+
+using qzgltest::RGBA;
+
+namespace {
+
+ofTexture solid(int w, int h, RGBA c) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = static_cast<unsigned char>(c.r);
+        pixels[i + 1] = static_cast<unsigned char>(c.g);
+        pixels[i + 2] = static_cast<unsigned char>(c.b);
+        pixels[i + 3] = 255;
+    }
+    ofTexture t;
+    t.loadData(pixels.data(), w, h, GL_RGBA);
+    return t;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+int lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+const RGBA kRed{255, 0, 0, 255};
+
+class RendererBudgetGL : public qzGLTest {
+protected:
+    RendererBudgetGL() {
+        width = 160;
+        height = 120;
+    }
+    void SetUp() override {
+        qzGLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        frame = qzFrame::get(window);
+        renderer = std::make_unique<qzHomoRendererUI>(1, 1, window);
+        frame->addChild(renderer.get());
+        renderer->resetSetting();
+        useInput(64, 48);
+    }
+    void TearDown() override {
+        ofFrameMemory::process().setBudget(ofFrameMemory::kBudgetBytes);
+        if (frame != nullptr) {
+            frame->removeAll();
+            renderer.reset();
+            qzFrame::remove(window);
+            delete frame;
+        }
+        qzGLTest::TearDown();
+    }
+    // A new red input of that size, handed to the quads at the next frame. Sampled nearest, it
+    // cannot be drawn as it is: every quad's pass needs its buffer.
+    void useInput(int w, int h, bool nearest = false) {
+        ofTexture input = solid(w, h, kRed);
+        if (nearest) input.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
+        textures.clear();
+        textures.add(input);
+        renderer->setTextures(textures);
+    }
+    void drawFrame() {
+        renderer->refresh();
+        window->beginDraw();
+        frame->drawTree();
+        EXPECT_NO_GL_ERROR();
+    }
+    // The budget with room for `bytes` beside what the process holds now.
+    void leaveRoom(std::uint64_t bytes) {
+        ofFrameMemory& budget = ofFrameMemory::process();
+        budget.setBudget(budget.used() + bytes);
+    }
+    int buffers() const {
+        int n = 0;
+        for (qzHomoUI* h : renderer->getHomos())
+            n += h->getSeamlessUnit().getFbo().isAllocated();
+        return n;
+    }
+    // Runs `action` and returns what it logged to standard error.
+    template <typename F> std::string logged(F action) {
+        testing::internal::CaptureStderr();
+        action();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    static constexpr std::uint64_t kSmallBuffer = 64 * 48 * 4; // an RGB8 buffer of the input
+    qzTextureSet textures;
+    qzFrame* frame = nullptr;
+    std::unique_ptr<qzHomoRendererUI> renderer;
+};
+
+} // namespace
+
+TEST_F(RendererBudgetGL, QuadsThatOnlyCopyTheirInputHoldNoBufferAndDrawWithoutRoom) {
+    drawFrame();
+    leaveRoom(0);
+    for (int i = 0; i < 3; ++i)
+        renderer->add = true;
+    ASSERT_EQ(renderer->getHomos().size(), 4u) << "a fresh layout needs no blend buffer";
+    const std::string log = logged([&] { drawFrame(); });
+    EXPECT_EQ(buffers(), 0);
+    EXPECT_EQ(log, "");
+    // Each quad shows its input at the middle of its layout cell.
+    for (const ofVec2f p :
+         {ofVec2f(0.25f, 0.25f), ofVec2f(0.75f, 0.25f), ofVec2f(0.25f, 0.75f), ofVec2f(0.75f, 0.75f)}) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        EXPECT_TRUE(qzgltest::near(qzgltest::windowPixel(int(p.x * width), int(p.y * height)), kRed, 2));
+    }
+}
+
+TEST_F(RendererBudgetGL, AddRefusesInOneLineTheQuadWhoseBufferTheBudgetCannotHold) {
+    useInput(64, 48, true);
+    for (int i = 0; i < 3; ++i)
+        renderer->add = true;
+    drawFrame();
+    ASSERT_EQ(buffers(), 4);
+    leaveRoom(kSmallBuffer);
+    const std::string accepted = logged([&] {
+        renderer->add = true;
+        drawFrame();
+    });
+    EXPECT_EQ(renderer->getHomos().size(), 5u) << "the fifth buffer fits exactly";
+    EXPECT_EQ(buffers(), 5);
+    EXPECT_EQ(accepted, "");
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::string refused = logged([&] {
+            renderer->add = true;
+            drawFrame();
+        });
+        EXPECT_EQ(renderer->getHomos().size(), 5u);
+        EXPECT_FALSE(renderer->add.get());
+        EXPECT_EQ(lines(refused), 1) << refused;
+        EXPECT_EQ(countOf(refused, "Add refused"), 1) << refused;
+        EXPECT_EQ(countOf(refused, "frame memory budget"), 1) << refused;
+    }
+    EXPECT_EQ(buffers(), 5) << "nothing was given up for the refused quad";
+    // An input the quads draw as it is needs no buffer: Add goes through again.
+    useInput(64, 48);
+    drawFrame();
+    renderer->add = true;
+    EXPECT_EQ(renderer->getHomos().size(), 6u);
+}
+
+TEST_F(RendererBudgetGL, OverlapAndRegionChangesThatNeedABufferBeyondTheBudgetAreRefused) {
+    drawFrame();
+    ASSERT_EQ(buffers(), 0);
+    leaveRoom(0);
+    qzHomoUI* quad = renderer->getHomos().at(0);
+    const std::string overlap = logged([&] { renderer->halfLeftOverlap = 0.1f; });
+    EXPECT_TRUE(quad->getSeamlessUnit().getOverlap().isZero());
+    EXPECT_EQ(lines(overlap), 1) << overlap;
+    EXPECT_EQ(countOf(overlap, "overlap refused"), 1) << overlap;
+    EXPECT_EQ(countOf(overlap, "frame memory budget"), 1) << overlap;
+
+    const std::string region = logged([&] { renderer->roi = ofRectangle(0, 0, 0.5f, 0.5f); });
+    EXPECT_EQ(quad->getSeamlessUnit().getROI(), ofRectangle(0, 0, 1, 1));
+    EXPECT_EQ(lines(region), 1) << region;
+    EXPECT_EQ(countOf(region, "ROI refused"), 1) << region;
+
+    // With room for the widened buffer the same change goes through and gets its buffer.
+    leaveRoom(2 * kSmallBuffer);
+    const std::string accepted = logged([&] {
+        renderer->halfLeftOverlap = 0.1f;
+        drawFrame();
+    });
+    EXPECT_FLOAT_EQ(quad->getSeamlessUnit().getOverlap().left, 0.2f);
+    EXPECT_EQ(buffers(), 1);
+    EXPECT_EQ(accepted, "");
+}
+
+TEST_F(RendererBudgetGL, AQuadWhoseBufferIsRefusedLaterIsNamedInItsOwnLineEachTime) {
+    useInput(64, 48, true);
+    for (int i = 0; i < 2; ++i)
+        renderer->add = true;
+    drawFrame();
+    ASSERT_EQ(buffers(), 3);
+    leaveRoom(0); // the three small buffers and nothing more
+    // The input grows: the three buffers are given back and the larger ones refused.
+    const auto grow = [&](int w, int h) {
+        return logged([&] {
+            useInput(w, h, true);
+            drawFrame();
+            drawFrame(); // not asked again until something changes
+        });
+    };
+    const std::string first = grow(128, 96);
+    EXPECT_EQ(buffers(), 0);
+    for (const char* quad : {"quad 1 of 3", "quad 2 of 3", "quad 3 of 3"})
+        EXPECT_EQ(countOf(first, quad), 1) << quad << "\n" << first;
+    EXPECT_EQ(countOf(first, "was refused by the frame memory budget"), 3) << first;
+
+    const std::string again = grow(128, 96);
+    EXPECT_EQ(countOf(again, "was refused by the frame memory budget"), 3) << again;
+    EXPECT_EQ(countOf(again, "quad 2 of 3"), 1) << again;
+    EXPECT_EQ(lines(again), 3) << "the kit's own line said it once already: " << again;
+}
