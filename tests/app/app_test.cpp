@@ -12,7 +12,6 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "SenderProcess.h"
 #include "app_harness.h"
 #include "ofxGuiGroup.h"
 #include "qzFedFifo.h"
@@ -318,12 +317,12 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     for (std::size_t i = 0; i < magenta.size(); i += 3)
         magenta[i] = magenta[i + 2] = 255;
     ASSERT_TRUE(stbi_write_png(png.c_str(), 320, 240, 3, magenta.data(), 320 * 3));
-    auto tool = std::make_unique<spouttest::SenderProcess>(
-        std::vector<std::string>{"--name", senderName, "--png", png, "--fps", "100"});
+    auto tool = std::make_unique<qztest::ChildProcess>(
+        std::vector<std::string>{QZ_SPOUT_SENDER, "--name", senderName, "--png", png, "--fps", "100"});
     // Until the sender's first frame is in the received texture, the quad keeps the placeholder:
     // the texture a connection makes is never shown empty.
     int blackPasses = 0;
-    ASSERT_TRUE(spouttest::waitUntil(
+    ASSERT_TRUE(qztest::waitUntil(
         [&] {
             pass();
             drawMain();
@@ -359,6 +358,10 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     testing::internal::CaptureStdout();
 
     tool->stop(SIGTERM);
+    EXPECT_TRUE(qztest::waitUntil([&] {
+        pass();
+        return !app->receiver->connected;
+    }));
     pass(3);
     EXPECT_FALSE(app->receiver->texture.isAllocated());
     EXPECT_EQ(inputTextures.get(0), swapped) << "a lost sender leaves its last frame in the set";
