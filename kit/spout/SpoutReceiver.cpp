@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -26,7 +27,13 @@ namespace {
 constexpr std::uint64_t kFirstRetryNs = 250ull * 1000 * 1000;
 constexpr std::uint64_t kLongestRetryNs = 5ull * 1000 * 1000 * 1000;
 constexpr double kListSeconds = 2.0; // a key press may wait this long for the sender list
-constexpr int kFormatsPerSecond = 8; // more format changes than this in a second: refused
+constexpr int kFormatsPerSecond = 8;
+// A connection that got no buffer for this long is linked anew. A producer that starts a
+// cycle only when it sends a frame (GStreamer's pipewiresink in provide mode) gets a buffer
+// back only in a cycle; a cycle this receiver missed on a starved machine strands one for
+// good, and once all are stranded the producer stops. A new link gives it a new set.
+constexpr std::uint64_t kStallNs =
+    1000ull * 1000 * 1000; // more format changes than this in a second: refused
 
 bool isVideoSource(const char* mediaClass) {
     return mediaClass && (std::strcmp(mediaClass, "Video/Source") == 0 ||
@@ -117,7 +124,8 @@ struct SpoutReceiver::Link {
     std::uint64_t refusedSerial = 0; // a sender refused for flapping is not taken again
     std::uint32_t maxDimension = spout::kMaxDimension;
 
-    Frames frames; // shared with the data thread
+    Frames frames;                              // shared with the data thread
+    std::atomic<std::uint64_t> lastBufferNs{0}; // when the data thread last got a buffer
 
     bool listed() const { return listSeq >= 0 && session.answered(listSeq); }
 
@@ -244,6 +252,7 @@ struct SpoutReceiver::Link {
             newest = next;
         }
         if (!newest) return;
+        lastBufferNs = spout::monotonicNs();
         {
             std::lock_guard<std::mutex> lock(frames.mutex);
             if (frames.accepted == frames.generation && frames.width) copy(newest);
@@ -452,7 +461,7 @@ bool SpoutReceiver::CreateReceiver(char* name, unsigned int& width, unsigned int
     return true;
 }
 
-bool SpoutReceiver::startStream(const std::string& wanted) {
+bool SpoutReceiver::startStream(const std::string& wanted, std::uint64_t serial) {
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     PipeWireSession::Lock lock(link->session);
@@ -463,12 +472,12 @@ bool SpoutReceiver::startStream(const std::string& wanted) {
     for (const auto& entry : l.senders) {
         const SenderInfo& s = entry.second;
         if (!wanted.empty() && spout::cutName(s.name) != wanted) continue;
-        if (s.serial == l.refusedSerial) continue;
+        if (s.serial == l.refusedSerial || (serial && s.serial != serial)) continue;
         ++named;
         if (!best || s.serial > best->serial) best = &s;
     }
     if (!best) return false;
-    if (named > 1 && !wanted.empty() && duplicateSaid != best->serial) {
+    if (named > 1 && !wanted.empty() && !serial && duplicateSaid != best->serial) {
         ofLogNotice("SpoutReceiver") << named << " senders are named '" << spout::printableName(wanted)
                                      << "': taking the newest";
         duplicateSaid = best->serial;
@@ -484,6 +493,7 @@ bool SpoutReceiver::startStream(const std::string& wanted) {
                           PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
     l.stream = pw_stream_new(l.session.connection(), "qzmapper input", props);
     if (!l.stream) return false;
+    l.lastBufferNs = spout::monotonicNs();
     pw_stream_add_listener(l.stream, &l.streamListener, &Link::streamEvents(), &l);
     unsigned char bytes[spout::kFormatPodBytes];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes, sizeof bytes);
@@ -616,6 +626,21 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
         return false;
     }
     Link& l = *link;
+    if (spout::monotonicNs() - l.lastBufferNs > kStallNs) {
+        std::string name;
+        std::uint64_t serial = 0;
+        {
+            PipeWireSession::Lock lock(l.session);
+            name = l.target.name;
+            serial = l.target.serial;
+            l.endStream();
+        }
+        relinks += 1;
+        if (!startStream(name, serial)) {
+            ReleaseReceiver();
+            return false;
+        }
+    }
     const std::uint32_t before = l.width, beforeHeight = l.height;
     if (!acceptFormat()) {
         bool refused = false;

@@ -68,14 +68,17 @@ public:
     bool IsFrameNew() const { return frameNew; }
     // The receiving node's global id in the daemon, 0 when there is none (diagnostics, tests).
     std::uint32_t GetNodeId() const;
+    // Times a connection that got no buffer for a second was linked anew (diagnostics).
+    std::uint64_t GetRelinks() const { return relinks; }
 
 private:
     struct Link; // the PipeWire side, shared with its threads
 
     // Connects to the daemon when a try is due; false while it is unreachable.
     bool reachDaemon();
-    // Starts a stream to the sender `name` asks for; false when none is listed.
-    bool startStream(const std::string& wanted);
+    // Starts a stream to the sender `wanted` names (the newest of that name, or of all when
+    // empty; only the node of `serial` when given); false when none is listed.
+    bool startStream(const std::string& wanted, std::uint64_t serial = 0);
     // Takes the format the sender last agreed: limits, budget, frame memory. False (logged)
     // when it does not fit, or while there is none.
     bool acceptFormat();
@@ -110,4 +113,5 @@ private:
     std::uint64_t duplicateSaid = 0; // serial whose duplicate name was logged last
     bool faultSaid = false;          // a faulty frame was logged for this connection
     bool frameNew = false;           // the last receive wrote a frame
+    std::uint64_t relinks = 0;       // see GetRelinks
 };

@@ -241,3 +241,80 @@ TEST_F(SpoutReceiverGL, ASenderTooLargeForTheFrameMemoryBudgetIsNotConnected) {
     EXPECT_EQ(ofFrameMemory::process().used(), before);
     EXPECT_NO_GL_ERROR();
 }
+
+namespace {
+
+// GStreamer's stock producer: a solid test pattern published under `name` in provide mode.
+std::unique_ptr<qztest::ChildProcess> gstreamerProducer(const std::string& name, const char* pattern,
+                                                        const char* format, unsigned int w, unsigned int h) {
+    const std::string caps = std::string("video/x-raw,format=") + format + ",width=" + std::to_string(w) +
+                             ",height=" + std::to_string(h) + ",framerate=60/1";
+    return std::make_unique<qztest::ChildProcess>(std::vector<std::string>{
+        "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", std::string("pattern=") + pattern, "!", caps,
+        "!", "pipewiresink", "mode=provide", "stream-properties=p,node.name=" + name});
+}
+
+} // namespace
+
+TEST_F(SpoutReceiverGL, ShowsAGStreamerProducersPixelsInEachRawFormat) {
+    const struct {
+        const char* format;
+        const char* pattern;
+        unsigned char rgb[3];
+    } cases[] = {
+        {"BGRx", "red", {255, 0, 0}},
+        {"RGBx", "green", {0, 255, 0}},
+        {"BGRA", "blue", {0, 0, 255}},
+        {"RGBA", "white", {255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string name = std::string("gst-") + c.format; // GStreamer parses spaces
+        auto producer = gstreamerProducer(name, c.pattern, c.format, 50, 30);
+        SpoutReceiver receiver;
+        char wanted[256] = "";
+        std::strcpy(wanted, name.c_str());
+        unsigned int w = 0, h = 0;
+        ASSERT_TRUE(waitUntil([&] { return receiver.CreateReceiver(wanted, w, h); }));
+        EXPECT_EQ(w, 50u);
+        EXPECT_EQ(h, 30u);
+        ofTexture texture;
+        texture.allocate(int(w), int(h), GL_RGBA8);
+        const auto shows = [&] {
+            if (!receiver.ReceiveTexture(wanted, w, h, texture.getTextureData().textureID,
+                                         texture.getTextureData().textureTarget) ||
+                !receiver.IsFrameNew())
+                return false;
+            const std::vector<unsigned char> got = readBack(texture);
+            for (std::size_t i = 0; i < got.size(); i += 4)
+                for (int k = 0; k < 3; ++k)
+                    if (std::abs(int(got[i + k]) - int(c.rgb[k])) > 2 || got[i + 3] != 255) return false;
+            return true;
+        };
+        EXPECT_TRUE(waitUntil(shows)) << "the producer's colour, opaque, on every pixel";
+    }
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(SpoutReceiverGL, TheStockGStreamerLineKeepsFeedingFrames) {
+    // The line from the README, at 1920x1080 and 60 frames a second: a receiver that gave its
+    // buffers back late would see this sink stall.
+    auto producer = gstreamerProducer("gst-stock", "smpte", "BGRx", 1920, 1080);
+    SpoutReceiver receiver;
+    char name[256] = "gst-stock";
+    unsigned int w = 0, h = 0;
+    ASSERT_TRUE(waitUntil([&] { return receiver.CreateReceiver(name, w, h); }));
+    EXPECT_EQ(w, 1920u);
+    EXPECT_EQ(h, 1080u);
+    ofTexture texture;
+    texture.allocate(int(w), int(h), GL_RGBA8);
+    int fresh = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        fresh += receiver.ReceiveTexture(name, w, h, texture.getTextureData().textureID,
+                                         texture.getTextureData().textureTarget) &&
+                 receiver.IsFrameNew();
+        return fresh >= 120;
+    })) << fresh
+        << " new frames, " << receiver.GetRelinks() << " new links";
+    EXPECT_NO_GL_ERROR();
+}
