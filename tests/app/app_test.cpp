@@ -373,6 +373,50 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(AppTest, GStreamersStockProducerFeedsTheQuadsAndIsFoundAgainAfterItStops) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    // videotestsrc's solid green through pipewiresink in provide mode, under the sender name
+    // (quoted twice: gst-launch parses its words again, then the structure its value).
+    const auto producer = [&](int w, int h) {
+        return std::make_unique<qztest::ChildProcess>(std::vector<std::string>{
+            "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=green", "!",
+            "video/x-raw,format=BGRx,width=" + std::to_string(w) + ",height=" + std::to_string(h) +
+                ",framerate=60/1",
+            "!", "pipewiresink", "mode=provide",
+            "stream-properties=\"p,node.name=\\\"" + senderName + "\\\"\""});
+    };
+    const auto showsGreen = [&] {
+        pass();
+        drawMain();
+        for (const Mark& m : kMarks)
+            if (!near(windowPixel(m.x, m.y), m.onQuad ? RGBA{0, 255, 0, 255} : m.colour, 8)) return false;
+        return true;
+    };
+    const std::string created = "[SpoutLib::Receiver] '" + senderName + "' is created ";
+    testing::internal::CaptureStdout();
+    auto gst = producer(320, 240);
+    EXPECT_TRUE(qztest::waitUntil(showsGreen)) << "the producer's picture on the quad";
+    gst->stop();
+    EXPECT_TRUE(qztest::waitUntil([&] {
+        pass();
+        return !app->receiver->connected;
+    }));
+    // The lost input keeps its last frame on the quads until the restarted producer's arrives.
+    gst = producer(160, 120);
+    EXPECT_TRUE(qztest::waitUntil([&] {
+        pass();
+        return app->receiver->connected && app->receiver->isFrameNew();
+    }));
+    EXPECT_EQ(app->receiver->width, 160u);
+    EXPECT_TRUE(qztest::waitUntil(showsGreen)) << "the restarted producer's picture";
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(out, created + "320x240\n"), 1) << out;
+    EXPECT_EQ(count(out, "[SpoutLib::Receiver] '" + senderName + "' is lost\n"), 1) << out;
+    EXPECT_EQ(count(out, created + "160x120\n"), 1) << out;
+    EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(AppTest, TheApplicationsKeysAreNotLockedWithTheRenderers) {
     start();
     ASSERT_FALSE(HasFatalFailure());
@@ -398,15 +442,16 @@ TEST_F(AppTest, EscWhileLockedClosesNothingButTheWindowManagersCloseStillEnds) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(count(out, locked), 1) << out;
     EXPECT_FALSE(window->isClosed());
-    EXPECT_TRUE(std::filesystem::exists(root / qzHomoRendererUI::SETTINGS_PATH)) << "the locked key still saves";
+    EXPECT_TRUE(std::filesystem::exists(root / qzHomoRendererUI::SETTINGS_PATH))
+        << "the locked key still saves";
 
-    window->injectClose();  // the window manager's close
+    window->injectClose(); // the window manager's close
     pass();
     EXPECT_TRUE(window->isClosed());
     EXPECT_EQ(ofRunMainLoop(), 0);
     stop();
 
-    start();  // unlocked, Esc ends the program as before
+    start(); // unlocked, Esc ends the program as before
     ASSERT_FALSE(HasFatalFailure());
     app->renderer->lockHotkey = false;
     testing::internal::CaptureStdout();
@@ -481,7 +526,8 @@ TEST_F(AppTest, EachLoadedMappingIsThePictureTheWindowShows) {
         const std::vector<unsigned char> now = shown();
         ASSERT_EQ(now.size(), picture[f].size());
         int misses = 0;
-        for (std::size_t i = 0; i < now.size(); ++i) misses += std::abs(now[i] - picture[f][i]) > 1;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            misses += std::abs(now[i] - picture[f][i]) > 1;
         EXPECT_EQ(misses, 0);
     }
     EXPECT_NO_GL_ERROR();
