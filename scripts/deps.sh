@@ -10,6 +10,9 @@ packages=(
   libpugixml-dev libstb-dev
   xvfb xauth x11-utils x11-xserver-utils
   xserver-xorg-core xserver-xorg-video-dummy
+  libpipewire-0.3-dev pipewire-bin
+  gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
+  wireplumber dbus
 )
 
 missing=()

@@ -5,11 +5,12 @@
 // quads with half overlaps 0.1 with live input, the same four with nothing new, and one quad
 // whose region widened by four overlaps 0.2 is a whole 1920x1080 input, live. Live input is the
 // input texture marked as new every frame, so the upload of a frame is not counted. Then the
-// time from a frame published by a sender (in this process, and the sender tool) to the end of
-// the pass that shows it, and the frames per second the application's loop and its "Current
-// FPS" show. Last, the scale rows: 4 and 256 quads tiling the window over a live 1920x1080
-// input, as built and with glibc's allocator thresholds pinned, with the window-size queries
-// asked of the X server per frame. Every timed step ends with glFinish; run it with a display.
+// time from a frame published by a sender in this process (over a private PipeWire daemon) to
+// the end of the pass that shows it, and the frames per second the application's loop and its
+// "Current FPS" show. Last, the scale rows: 4 and 256 quads tiling the window over a live
+// 1920x1080 input, as built and with glibc's allocator thresholds pinned, with the window-size
+// queries asked of the X server per frame. Every timed step ends with glFinish; run it with a
+// display.
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -26,8 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include "SenderProcess.h"
-#include "SpoutConnection.h"
 #include "SpoutSender.h"
 #include "SpoutTestPattern.h"
 #include "bench_support.h"
@@ -35,6 +34,7 @@
 #include "ofAppRunner.h"
 #include "ofFileUtils.h"
 #include "qzFrame.h"
+#include "qzPipeWireDaemon.h"
 #include "testApp.h"
 
 namespace {
@@ -247,7 +247,15 @@ void BM_PublishToScreen(benchmark::State& state) {
         return;
     }
     // Connect and swap in the received texture before timing.
-    for (int i = 0; i < 4; ++i) scene->frame(false);
+    spout::fillTestPattern(pixels.data(), 1024, 768, 0);
+    sender.SendImage(pixels.data(), 1024, 768);
+    if (!qztest::waitUntil([&] {
+            scene->frame(false);
+            return scene->app->receiver->isFrameNew();
+        })) {
+        state.SkipWithError("the sender's frames never reached the receiver");
+        return;
+    }
     unsigned int frameNumber = 0;
     for (auto _ : state) {
         spout::fillTestPattern(pixels.data(), 1024, 768, ++frameNumber);
@@ -260,95 +268,6 @@ void BM_PublishToScreen(benchmark::State& state) {
     for (int i = 0; i < 2; ++i) scene->frame(false);  // back to the placeholder's last frame
 }
 BENCHMARK(BM_PublishToScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The same sender as the tool, a separate process publishing the moving pattern 1024x768 at
-// 60 frames per second. A watcher thread notes when each frame number appears in the segment
-// (polled every 50 us); each iteration runs the application's passes until one shows a frame
-// it has not shown (read from the received texture's first pixel) and times that frame from its
-// appearance to the end of that pass (its buffer swapped and finished). Argument: passes per
-// second, 60 as the program starts or 0 unpaced; the benchmark paces the passes itself, sleeping
-// before a pass rather than after it as the kit's loop does, so that a pass's end is its swap.
-void BM_PublishToScreenTool(benchmark::State& state) {
-    scene->layout(1);
-    const double rate = static_cast<double>(state.range(0));
-    spouttest::SenderProcess tool({"--name", scene->senderName, "--size", "1024x768", "--fps", "60"});
-    std::mutex lock;
-    std::map<std::uint32_t, std::uint64_t> appeared;  // pattern frame number -> monotonic ns
-    std::atomic<bool> watching{true};
-    std::thread watcher([&] {
-        spout::Connection watch;
-        std::uint64_t last = 0;
-        while (watching) {
-            if (!watch.isOpen() && !watch.open(scene->senderName)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            const std::uint64_t latest = watch.latestFrame();
-            if (latest > last) {
-                const std::uint64_t now = spout::monotonicNs();
-                std::lock_guard<std::mutex> hold(lock);
-                appeared[static_cast<std::uint32_t>(latest & 0xFFFFFFu)] = now;
-                last = latest;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-    });
-    // The frame number the received texture holds, if it holds one of the tool's frames.
-    const auto shownFrame = [&](std::uint32_t& number, std::uint64_t& at) {
-        const ofTexture& received = scene->app->receiver->texture;
-        if (!received.isAllocated()) return false;
-        const ofTextureData& data = received.getTextureData();
-        unsigned char pixel[4];
-        glGetTextureSubImage(data.textureID, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sizeof pixel,
-                             pixel);
-        number = spout::testPatternFrame(pixel);
-        std::lock_guard<std::mutex> hold(lock);
-        const auto it = appeared.find(number);
-        if (it == appeared.end()) return false;
-        at = it->second;
-        return true;
-    };
-    std::uint32_t lastShown = 0;
-    const bool connected = spouttest::waitUntil([&] {
-        scene->frame(false);
-        std::uint64_t at = 0;
-        return shownFrame(lastShown, at);
-    });
-    if (!connected) state.SkipWithError("the tool's frames never reached the screen");
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(rate > 0 ? 1.0 / rate : 0.0));
-    auto next = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (!connected) break;
-        for (;;) {
-            if (rate > 0) {
-                next += period;
-                const auto now = std::chrono::steady_clock::now();
-                if (next < now - period) next = now;  // behind: start the schedule again
-                std::this_thread::sleep_until(next);
-            }
-            scene->frame(false);
-            const std::uint64_t end = spout::monotonicNs();
-            std::uint32_t number = 0;
-            std::uint64_t at = 0;
-            if (shownFrame(number, at) && number != lastShown) {
-                lastShown = number;
-                state.SetIterationTime(static_cast<double>(end - at) * 1e-9);
-                break;
-            }
-        }
-    }
-    watching = false;
-    watcher.join();
-    tool.stop();
-    for (int i = 0; i < 2; ++i) scene->frame(false);
-}
-BENCHMARK(BM_PublishToScreenTool)
-    ->Arg(60)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(120);
 
 // Frames per second of the application's loop over two seconds of passes, counted and as its
 // "Current FPS" shows them, for the four rows above (quads, live). Argument 3: the renderer's
@@ -484,6 +403,7 @@ BENCHMARK(BM_ScaleFrame)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    qztest::PipeWireDaemon daemon;  // before the app: its receiver looks for this daemon
     Scene made;
     if (!made.make()) {
         std::fprintf(stderr, "frame_bench: no display for a GL window\n");

@@ -1,153 +1,708 @@
+// The receiver, in three parts:
+//   the link      PipeWire objects and their callbacks (loop thread, data thread);
+//   connecting    daemon, registry look-up, stream, format acceptance (GL thread);
+//   receiving     the newest frame into the caller's texture (GL thread).
 #include "SpoutReceiver.h"
 
 #include <GL/glew.h>
+#include <spa/buffer/meta.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "SpoutPipeWire.h"
+#include "SpoutVideoFormat.h"
+#include "ofLog.h"
+
+using spout::PipeWireSession;
+using spout::SenderInfo;
 
 namespace {
 
+constexpr std::uint64_t kFirstRetryNs = 250ull * 1000 * 1000;
+constexpr std::uint64_t kLongestRetryNs = 5ull * 1000 * 1000 * 1000;
+constexpr double kListSeconds = 2.0; // a key press may wait this long for the sender list
+constexpr int kFormatsPerSecond = 8;
+// A connection that got no buffer for this long is linked anew. A producer that starts a
+// cycle only when it sends a frame (GStreamer's pipewiresink in provide mode) gets a buffer
+// back only in a cycle; a cycle this receiver missed on a starved machine strands one for
+// good, and once all are stranded the producer stops. A new link gives it a new set.
+constexpr std::uint64_t kStallNs =
+    1000ull * 1000 * 1000; // more format changes than this in a second: refused
+
+bool isVideoSource(const char* mediaClass) {
+    return mediaClass && (std::strcmp(mediaClass, "Video/Source") == 0 ||
+                          std::strcmp(mediaClass, "Stream/Output/Video") == 0);
+}
+
+// BGRx and RGBx carry no alpha: their fourth byte is made opaque in the copy.
+bool opaqueFormat(std::uint32_t f) {
+    return f == SPA_VIDEO_FORMAT_BGRx || f == SPA_VIDEO_FORMAT_RGBx;
+}
+bool bgrFormat(std::uint32_t f) {
+    return f == SPA_VIDEO_FORMAT_BGRx || f == SPA_VIDEO_FORMAT_BGRA;
+}
+bool knownFormat(std::uint32_t f) {
+    return f == SPA_VIDEO_FORMAT_BGRx || f == SPA_VIDEO_FORMAT_RGBx || f == SPA_VIDEO_FORMAT_BGRA ||
+           f == SPA_VIDEO_FORMAT_RGBA;
+}
+
 // Unpack state that an upload changes, saved and put back around it.
 struct UnpackScope {
-  GLint rowLength = 0, skipRows = 0, skipPixels = 0, alignment = 4, buffer = 0;
-  UnpackScope() {
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
-    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows);
-    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer);
-    // A bound unpack buffer would turn our pointer into an offset into it.
-    if (buffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  }
-  ~UnpackScope() {
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    if (buffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(buffer));
-  }
+    GLint rowLength = 0, skipRows = 0, skipPixels = 0, alignment = 4, buffer = 0;
+    UnpackScope() {
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+        glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows);
+        glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer);
+        // A bound unpack buffer would turn our pointer into an offset into it.
+        if (buffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
+    ~UnpackScope() {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        if (buffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(buffer));
+    }
 };
 
-// Turns the rows of a frame upside down in place.
-void flipRows(unsigned char* pixels, unsigned int w, unsigned int h) {
-  const std::size_t row = std::size_t(w) * 4;
-  std::vector<unsigned char> spare(row);
-  for (unsigned int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-    std::memcpy(spare.data(), pixels + row * top, row);
-    std::memcpy(pixels + row * top, pixels + row * bottom, row);
-    std::memcpy(pixels + row * bottom, spare.data(), row);
-  }
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The link
+
+// Frames between the data thread and the GL thread, under `mutex`. The data thread copies a
+// buffer's frame into `back` and swaps it with `ready`; the GL thread swaps `ready` with its
+// own `front` and uploads from there without the lock.
+struct Frames {
+    std::mutex mutex;
+    // The format the sender last agreed (loop thread), numbered.
+    std::uint32_t width = 0, height = 0, format = 0;
+    std::uint64_t generation = 0;
+    // The format the GL thread accepted; frames are copied only then.
+    std::uint64_t accepted = 0;
+    std::vector<unsigned char> back, ready; // packed rows, 4 bytes a pixel
+    bool readyNew = false;
+    std::uint64_t readyNumber = 0;
+    std::uint64_t copied = 0; // frames copied under this connection
+    bool haveLast = false;    // the last copied frame's header, to skip repeats
+    std::uint64_t lastSeq = 0;
+    std::int64_t lastPts = 0;
+    std::string fault; // the first faulty frame, for the GL thread to log
+};
+
+struct SpoutReceiver::Link {
+    PipeWireSession session;
+    pw_registry* registry = nullptr;
+    spa_hook registryListener{};
+    int listSeq = -1;                            // the sync that ends the first listing
+    std::map<std::uint32_t, SenderInfo> senders; // video sources by global id
+
+    // The stream to one sender (loop thread under the loop lock, and the GL thread under it).
+    pw_stream* stream = nullptr;
+    spa_hook streamListener{};
+    pw_proxy* linkProxy = nullptr;
+    spa_hook linkListener{};
+    SenderInfo target;
+    std::uint32_t nodeId = 0;
+    bool targetGone = false, formatCleared = false, linkFailed = false, streamFailed = false;
+    bool hadFormat = false;
+    std::uint64_t formatWindowNs = 0; // start of the second in which formats are counted
+    int formatsInWindow = 0;
+    bool flapping = false;           // formats changed faster than frames can be shown
+    std::uint64_t refusedSerial = 0; // a sender refused for flapping is not taken again
+    std::uint32_t maxDimension = spout::kMaxDimension;
+
+    Frames frames;                              // shared with the data thread
+    std::atomic<std::uint64_t> lastBufferNs{0}; // when the data thread last got a buffer
+
+    bool listed() const { return listSeq >= 0 && session.answered(listSeq); }
+
+    // Registry (loop thread).
+    static void onGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t,
+                         const spa_dict* props) {
+        auto* self = static_cast<Link*>(data);
+        if (!props || std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0) return;
+        const char* mediaClass = spa_dict_lookup(props, PW_KEY_MEDIA_CLASS);
+        if (!isVideoSource(mediaClass)) return;
+        const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
+        const char* serial = spa_dict_lookup(props, PW_KEY_OBJECT_SERIAL);
+        SenderInfo info;
+        info.name = name ? name : "";
+        info.mediaClass = mediaClass;
+        info.serial = serial ? std::strtoull(serial, nullptr, 10) : 0;
+        info.id = id;
+        self->senders[id] = info;
+    }
+    static void onGlobalRemove(void* data, uint32_t id) {
+        auto* self = static_cast<Link*>(data);
+        self->senders.erase(id);
+        if (self->stream && id == self->target.id) self->targetGone = true;
+    }
+
+    // Stream (loop thread).
+    static void onState(void* data, pw_stream_state, pw_stream_state state, const char*) {
+        auto* self = static_cast<Link*>(data);
+        if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) self->streamFailed = true;
+        if (state == PW_STREAM_STATE_PAUSED && !self->linkProxy) self->makeLink();
+    }
+    static void onParam(void* data, uint32_t id, const spa_pod* param) {
+        auto* self = static_cast<Link*>(data);
+        if (id == SPA_PARAM_Format) self->takeFormat(param);
+    }
+    static void onAddBuffer(void* data, pw_buffer* buffer) {
+        (void)data;
+        // A memfd shorter than the range mapped from it would fault on reading: such a buffer is
+        // never read.
+        bool readable = buffer->buffer->n_datas >= 1 && buffer->buffer->datas[0].data;
+        const spa_data& d = buffer->buffer->datas[0];
+        if (readable && d.type == SPA_DATA_MemFd) {
+            struct stat st {};
+            readable = fstat(int(d.fd), &st) == 0 &&
+                       std::uint64_t(st.st_size) >= std::uint64_t(d.mapoffset) + d.maxsize;
+        }
+        buffer->user_data = reinterpret_cast<void*>(std::uintptr_t(readable));
+    }
+    static void onProcess(void* data) { static_cast<Link*>(data)->takeNewest(); }
+
+    // Link proxy (loop thread).
+    static void onLinkError(void* data, int, int, const char*) {
+        static_cast<Link*>(data)->linkFailed = true;
+    }
+    static void onLinkRemoved(void* data) { static_cast<Link*>(data)->linkFailed = true; }
+
+    void makeLink() {
+        nodeId = pw_stream_get_node_id(stream);
+        const auto found = senders.find(target.id);
+        if (nodeId == SPA_ID_INVALID || found == senders.end() || found->second.serial != target.serial) {
+            targetGone = true; // the id now names another node, or none
+            return;
+        }
+        pw_properties* props = pw_properties_new(PW_KEY_OBJECT_LINGER, "false", nullptr);
+        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_NODE, "%u", target.id);
+        pw_properties_setf(props, PW_KEY_LINK_INPUT_NODE, "%u", nodeId);
+        linkProxy = static_cast<pw_proxy*>(pw_core_create_object(
+            session.connection(), "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
+        pw_properties_free(props);
+        if (!linkProxy) {
+            linkFailed = true;
+            return;
+        }
+        static const pw_proxy_events events = [] {
+            pw_proxy_events e{};
+            e.version = PW_VERSION_PROXY_EVENTS;
+            e.removed = &Link::onLinkRemoved;
+            e.error = &Link::onLinkError;
+            return e;
+        }();
+        pw_proxy_add_listener(linkProxy, &linkListener, &events, this);
+    }
+
+    void takeFormat(const spa_pod* param) {
+        spa_video_info_raw info{};
+        std::uint32_t mediaType = 0, mediaSubtype = 0;
+        const bool set = param && spa_format_parse(param, &mediaType, &mediaSubtype) >= 0 &&
+                         mediaType == SPA_MEDIA_TYPE_video && mediaSubtype == SPA_MEDIA_SUBTYPE_raw &&
+                         spa_format_video_raw_parse(param, &info) >= 0 && knownFormat(info.format) &&
+                         info.size.width >= 1 && info.size.height >= 1 && info.size.width <= maxDimension &&
+                         info.size.height <= maxDimension;
+        if (!param) {
+            if (hadFormat) formatCleared = true;
+            return;
+        }
+        const std::uint64_t now = spout::monotonicNs();
+        if (now - formatWindowNs > 1000ull * 1000 * 1000) {
+            formatWindowNs = now;
+            formatsInWindow = 0;
+        }
+        if (++formatsInWindow > kFormatsPerSecond) flapping = true;
+        {
+            std::lock_guard<std::mutex> lock(frames.mutex);
+            frames.width = set ? info.size.width : 0;
+            frames.height = set ? info.size.height : 0;
+            frames.format = set ? info.format : 0;
+            frames.generation += 1;
+        }
+        if (!set) return;
+        hadFormat = true;
+        unsigned char bytes[spout::kFormatPodBytes];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes, sizeof bytes);
+        const spa_pod* params[2];
+        spout::buildBufferParams(builder, 0, 0, params);
+        pw_stream_update_params(stream, params, 2);
+    }
+
+    // Data thread, inside the cycle: every buffer goes back before the callback returns, older
+    // ones unread, the newest after its frame is checked and copied.
+    void takeNewest() {
+        pw_buffer* newest = nullptr;
+        while (pw_buffer* next = pw_stream_dequeue_buffer(stream)) {
+            if (newest) pw_stream_queue_buffer(stream, newest);
+            newest = next;
+        }
+        if (!newest) return;
+        lastBufferNs = spout::monotonicNs();
+        {
+            std::lock_guard<std::mutex> lock(frames.mutex);
+            if (frames.accepted == frames.generation && frames.width) copy(newest);
+        }
+        pw_stream_queue_buffer(stream, newest);
+    }
+
+    // With frames.mutex held: the frame of `buffer`, checked against the agreed format and its
+    // own memory, into `back`, then made the ready one.
+    void copy(pw_buffer* buffer) {
+        const spa_buffer* b = buffer->buffer;
+        if (b->n_datas < 1 || !b->datas[0].chunk) return fail("a buffer without data");
+        const spa_data& d = b->datas[0];
+        const spa_chunk& c = *d.chunk;
+        if (c.size == 0 || (c.flags & SPA_CHUNK_FLAG_CORRUPTED)) return; // nothing in it this time
+        auto* header = static_cast<const spa_meta_header*>(
+            spa_buffer_find_meta_data(b, SPA_META_Header, sizeof(spa_meta_header)));
+        if (header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) return;
+        // A repeat of the frame copied last (same number and time) is not copied again.
+        if (header && header->pts >= 0 && frames.haveLast && header->seq == frames.lastSeq &&
+            header->pts == frames.lastPts)
+            return;
+        if (!buffer->user_data || !d.data) return fail("a buffer that cannot be read");
+        const std::uint64_t row = std::uint64_t(frames.width) * 4;
+        const std::uint64_t stride = c.stride == 0 ? row : std::uint64_t(std::int64_t(c.stride));
+        const std::uint64_t needed = stride * (frames.height - 1) + row;
+        char why[160] = "";
+        if (c.stride < 0 || stride < row)
+            std::snprintf(why, sizeof why, "a stride of %d bytes for rows of %llu", int(c.stride),
+                          (unsigned long long)row);
+        else if (c.offset > d.maxsize)
+            std::snprintf(why, sizeof why, "an offset of %u past its %u-byte buffer", c.offset, d.maxsize);
+        else if (c.size > d.maxsize - c.offset)
+            std::snprintf(why, sizeof why, "%u bytes at offset %u of a %u-byte buffer", c.size, c.offset,
+                          d.maxsize);
+        else if (c.size < needed)
+            std::snprintf(why, sizeof why, "%u bytes for %ux%u at a stride of %llu", c.size, frames.width,
+                          frames.height, (unsigned long long)stride);
+        if (*why) return fail(why);
+
+        const auto* from = static_cast<const unsigned char*>(d.data) + c.offset;
+        unsigned char* to = frames.back.data();
+        const bool opaque = opaqueFormat(frames.format);
+        for (std::uint32_t y = 0; y < frames.height; ++y) {
+            const unsigned char* in = from + stride * y;
+            unsigned char* out = to + row * y;
+            std::memcpy(out, in, row);
+            if (opaque)
+                for (std::uint64_t x = 3; x < row; x += 4)
+                    out[x] = 255;
+        }
+        frames.back.swap(frames.ready);
+        frames.readyNew = true;
+        frames.readyNumber = ++frames.copied;
+        frames.haveLast = header != nullptr;
+        if (header) {
+            frames.lastSeq = header->seq;
+            frames.lastPts = header->pts;
+        }
+    }
+
+    void fail(const char* why) {
+        if (frames.fault.empty()) frames.fault = why;
+    }
+
+    // Destroys the stream and its link (loop lock held).
+    void endStream() {
+        if (linkProxy) {
+            spa_hook_remove(&linkListener);
+            pw_proxy_destroy(linkProxy);
+        }
+        if (stream) pw_stream_destroy(stream);
+        linkProxy = nullptr;
+        stream = nullptr;
+        nodeId = 0;
+        target = SenderInfo();
+        targetGone = formatCleared = linkFailed = streamFailed = hadFormat = flapping = false;
+        formatsInWindow = 0;
+        std::lock_guard<std::mutex> lock(frames.mutex);
+        frames.width = frames.height = frames.format = 0;
+        frames.generation = frames.accepted = 0;
+        frames.back.clear();
+        frames.ready.clear();
+        frames.readyNew = frames.haveLast = false;
+        frames.copied = frames.readyNumber = 0;
+        frames.fault.clear();
+    }
+
+    // Ends everything (no lock held).
+    void close() {
+        if (session.isOpen()) {
+            PipeWireSession::Lock lock(session);
+            endStream();
+            if (registry) {
+                spa_hook_remove(&registryListener);
+                pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+            }
+            registry = nullptr;
+            senders.clear();
+            listSeq = -1;
+        }
+        session.close();
+    }
+
+    static const pw_registry_events& registryEvents() {
+        static const pw_registry_events e = [] {
+            pw_registry_events made{};
+            made.version = PW_VERSION_REGISTRY_EVENTS;
+            made.global = &Link::onGlobal;
+            made.global_remove = &Link::onGlobalRemove;
+            return made;
+        }();
+        return e;
+    }
+    static const pw_stream_events& streamEvents() {
+        static const pw_stream_events e = [] {
+            pw_stream_events made{};
+            made.version = PW_VERSION_STREAM_EVENTS;
+            made.state_changed = &Link::onState;
+            made.param_changed = &Link::onParam;
+            made.add_buffer = &Link::onAddBuffer;
+            made.process = &Link::onProcess;
+            return made;
+        }();
+        return e;
+    }
+
+    // Front frame of the GL thread, with its size and format when it was taken.
+    std::vector<unsigned char> front, flipped;
+    std::uint64_t frontNumber = 0;
+    std::uint32_t width = 0, height = 0, format = 0; // the accepted format
+};
+
+// ---------------------------------------------------------------------------------------------
+// Connecting
+
+SpoutReceiver::SpoutReceiver() : link(std::make_unique<Link>()) {}
+
+SpoutReceiver::~SpoutReceiver() {
+    ReleaseReceiver();
+    link->close();
 }
 
-}  // namespace
-
-SpoutReceiver::SpoutReceiver() : SpoutReceiver(spout::kDefaultSpace) {}
-
-SpoutReceiver::SpoutReceiver(std::string receiverSpace) : space(receiverSpace), connection(std::move(receiverSpace)) {}
-
-SpoutReceiver::~SpoutReceiver() { ReleaseReceiver(); }
+bool SpoutReceiver::reachDaemon() {
+    if (link->session.isOpen()) {
+        bool broken = false;
+        {
+            PipeWireSession::Lock lock(link->session);
+            broken = link->session.broken();
+        }
+        if (!broken) return true;
+        ReleaseReceiver();
+        link->close();
+        retryAtNs = 0;
+    }
+    const std::uint64_t now = spout::monotonicNs();
+    if (now < retryAtNs) return false;
+    if (!link->session.open("qz receiver")) {
+        if (!daemonMissingSaid)
+            ofLogWarning("SpoutReceiver") << "no PipeWire daemon at " << spout::daemonAddress()
+                                          << ": the input stays as it is, looking again now and then";
+        daemonMissingSaid = true;
+        retryPauseNs = retryPauseNs ? std::min(retryPauseNs * 2, kLongestRetryNs) : kFirstRetryNs;
+        retryAtNs = now + retryPauseNs;
+        return false;
+    }
+    daemonMissingSaid = false;
+    retryPauseNs = 0;
+    PipeWireSession::Lock lock(link->session);
+    link->registry = pw_core_get_registry(link->session.connection(), PW_VERSION_REGISTRY, 0);
+    pw_registry_add_listener(link->registry, &link->registryListener, &Link::registryEvents(), link.get());
+    link->listSeq = link->session.startSync();
+    return true;
+}
 
 bool SpoutReceiver::CreateReceiver(char* name, unsigned int& width, unsigned int& height, bool useActive) {
-  const std::string requested = (useActive || !name) ? std::string() : std::string(name);
-  ReleaseReceiver();
-  if (!connection.open(requested)) return false;
-  // A sender that has published nothing yet has no frame to show: not connected until it has.
-  if (connection.latestFrame() == 0 || !reserveFrames()) {
-    connection.close();
-    return false;
-  }
-  if (name) {
-    const std::string& connected = connection.name();
-    std::memcpy(name, connected.c_str(), connected.size() + 1);  // at most 255 bytes and the NUL
-  }
-  width = connection.width();
-  height = connection.height();
-  return true;
-}
-
-bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& height, unsigned int textureId,
-                                   unsigned int textureTarget, bool invert, unsigned int) {
-  frameNew = false;
-  if (!connection.refresh()) return false;
-  if ((connection.width() != reservedWidth || connection.height() != reservedHeight) && !reserveFrames()) {
-    ReleaseReceiver();
-    return false;
-  }
-  width = connection.width();
-  height = connection.height();
-  if (textureId == 0) return true;
-  GLenum bindingQuery = 0;
-  if (textureTarget == GL_TEXTURE_2D) bindingQuery = GL_TEXTURE_BINDING_2D;
-  else if (textureTarget == GL_TEXTURE_RECTANGLE) bindingQuery = GL_TEXTURE_BINDING_RECTANGLE;
-  else return false;
-
-  GLint previous = 0;
-  glGetIntegerv(bindingQuery, &previous);
-  glBindTexture(textureTarget, textureId);
-  GLint textureWidth = 0, textureHeight = 0;
-  glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_WIDTH, &textureWidth);
-  glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_HEIGHT, &textureHeight);
-  bool connected = true;
-  Written next{connection.serial(), connection.latestFrame(), textureId, textureTarget, invert};
-  // The texture already holds the newest frame: nothing to write.
-  const bool unchanged = next == written;
-  if (!unchanged && GLint(width) == textureWidth && GLint(height) == textureHeight) {
-    UnpackScope unpack;
-    // The frame comes as a private copy, checked untorn before it is handed over.
-    const bool got = connection.read(
-        [&](unsigned char* pixels, unsigned int w, unsigned int h) {
-          if (invert) flipRows(pixels, w, h);
-          upload(pixels, w, h, textureTarget);
-        },
-        &next.frame);
-    if (got) {
-      written = next;
-      frameNew = true;
+    frameNew = false;
+    if (connected) ReleaseReceiver();
+    if (!reachDaemon()) return false;
+    if (!link->stream) {
+        const std::string wanted = (useActive || !name) ? std::string() : spout::cutName(name);
+        if (!startStream(wanted)) return false;
     }
-    // No frame yet, or a slot that stayed busy, is a frame to skip; a closed connection is a lost sender.
-    connected = got || connection.isOpen();
-  }
-  glBindTexture(textureTarget, GLuint(previous));
-  return connected;
+    if (lost()) {
+        ReleaseReceiver();
+        return false;
+    }
+    if (!acceptFormat()) {
+        // A refused size is still reported (the caller may say why it waits).
+        std::lock_guard<std::mutex> lock(link->frames.mutex);
+        if (link->frames.width) width = link->frames.width, height = link->frames.height;
+        return false;
+    }
+    connected = true;
+    connections += 1;
+    faultSaid = false;
+    written = Written();
+    if (name) {
+        PipeWireSession::Lock lock(link->session);
+        const std::string& taken = link->target.name;
+        std::memcpy(name, taken.c_str(), std::min(taken.size(), spout::kMaxNameBytes) + 1);
+        name[spout::kMaxNameBytes] = '\0';
+    }
+    width = link->width;
+    height = link->height;
+    return true;
 }
 
-bool SpoutReceiver::reserveFrames() {
-  const unsigned int w = connection.width(), h = connection.height();
-  reservedWidth = reservedHeight = 0;
-  const std::string refusal = "sender '" + spout::printableName(connection.name()) + "' " + std::to_string(w) + "x" +
-                              std::to_string(h) + " (its frame in a texture and a copy) is not connected";
-  if (!memory.reset(2 * spout::frameBytes(w, h), "SpoutReceiver", refusal)) return false;
-  reservedWidth = w;
-  reservedHeight = h;
-  return true;
+bool SpoutReceiver::startStream(const std::string& wanted, std::uint64_t serial) {
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    PipeWireSession::Lock lock(link->session);
+    Link& l = *link;
+    // Newest first: the highest serial of the name, or of all when no name is given.
+    const SenderInfo* best = nullptr;
+    int named = 0;
+    for (const auto& entry : l.senders) {
+        const SenderInfo& s = entry.second;
+        if (!wanted.empty() && spout::cutName(s.name) != wanted) continue;
+        if (s.serial == l.refusedSerial || (serial && s.serial != serial)) continue;
+        ++named;
+        if (!best || s.serial > best->serial) best = &s;
+    }
+    if (!best) return false;
+    if (named > 1 && !wanted.empty() && !serial && duplicateSaid != best->serial) {
+        ofLogNotice("SpoutReceiver") << named << " senders are named '" << spout::printableName(wanted)
+                                     << "': taking the newest";
+        duplicateSaid = best->serial;
+    }
+    l.target = *best;
+    l.maxDimension =
+        maxTexture > 0 ? std::min(std::uint32_t(maxTexture), spout::kMaxDimension) : spout::kMaxDimension;
+    // Not autoconnected: this receiver links itself to the node it chose, with or without a
+    // session manager, and nothing else links it.
+    pw_properties* props =
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
+                          "Production", PW_KEY_NODE_NAME, "qzmapper input", PW_KEY_NODE_AUTOCONNECT, "false",
+                          PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
+    l.stream = pw_stream_new(l.session.connection(), "qzmapper input", props);
+    if (!l.stream) return false;
+    l.lastBufferNs = spout::monotonicNs();
+    pw_stream_add_listener(l.stream, &l.streamListener, &Link::streamEvents(), &l);
+    unsigned char bytes[spout::kFormatPodBytes];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes, sizeof bytes);
+    const spa_pod* formats = spout::buildReceiverFormats(builder, l.maxDimension);
+    // The data thread takes, copies and gives back each buffer inside the cycle it came in.
+    const auto flags = pw_stream_flags(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS |
+                                       PW_STREAM_FLAG_DONT_RECONNECT);
+    if (pw_stream_connect(l.stream, PW_DIRECTION_INPUT, PW_ID_ANY, flags, &formats, 1) != 0)
+        l.streamFailed = true;
+    return true;
 }
 
-void SpoutReceiver::upload(const unsigned char* pixels, unsigned int w, unsigned int h, unsigned int target) {
-  glTexSubImage2D(target, 0, 0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+bool SpoutReceiver::lost() const {
+    PipeWireSession::Lock lock(link->session);
+    const Link& l = *link;
+    return !l.stream || l.session.broken() || l.targetGone || l.formatCleared || l.linkFailed ||
+           l.streamFailed || l.flapping;
+}
+
+bool SpoutReceiver::acceptFormat() {
+    Link& l = *link;
+    std::uint32_t w = 0, h = 0, format = 0;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(l.frames.mutex);
+        if (l.frames.generation == 0) return false;
+        if (l.frames.accepted == l.frames.generation) return true;
+        w = l.frames.width;
+        h = l.frames.height;
+        format = l.frames.format;
+        generation = l.frames.generation;
+    }
+    if (w == 0) return false; // a format we cannot read: wait for another
+    const std::string printable = spout::printableName(l.target.name);
+    if (!memory.reset(4 * spout::frameBytes(w, h), "SpoutReceiver",
+                      "sender '" + printable + "' " + std::to_string(w) + "x" + std::to_string(h) +
+                          " (its frame in a texture and three copies) is not connected"))
+        return false;
+    std::vector<unsigned char> back(spout::frameBytes(w, h)), ready(back.size());
+    {
+        std::lock_guard<std::mutex> lock(l.frames.mutex);
+        if (l.frames.generation != generation) return false; // changed meanwhile: the next pass
+        l.frames.back.swap(back);
+        l.frames.ready.swap(ready);
+        l.frames.readyNew = false;
+        l.frames.haveLast = false;
+        l.frames.accepted = generation;
+    }
+    l.front.assign(spout::frameBytes(w, h), 0);
+    l.frontNumber = 0;
+    l.width = w;
+    l.height = h;
+    l.format = format;
+    return true;
 }
 
 void SpoutReceiver::ReleaseReceiver() {
-  connection.close();
-  memory.release();
-  reservedWidth = reservedHeight = 0;
-  written = Written();
-  frameNew = false;
+    if (link->session.isOpen()) {
+        PipeWireSession::Lock lock(link->session);
+        link->endStream();
+    }
+    link->front.clear();
+    link->flipped.clear();
+    link->frontNumber = 0;
+    memory.release();
+    connected = false;
+    written = Written();
+    frameNew = false;
+}
+
+std::vector<SenderInfo> SpoutReceiver::GetSenderList() {
+    std::vector<SenderInfo> out;
+    if (!reachDaemon()) return out;
+    PipeWireSession::Lock lock(link->session);
+    link->session.waitFor([&] { return link->listed(); }, kListSeconds);
+    for (const auto& entry : link->senders)
+        out.push_back(entry.second);
+    std::sort(out.begin(), out.end(),
+              [](const SenderInfo& a, const SenderInfo& b) { return a.serial < b.serial; });
+    return out;
 }
 
 bool SpoutReceiver::SelectSenderPanel(const char* message) {
-  if (message && *message) std::printf("%s\n", message);
-  std::vector<spout::SenderInfo> senders = GetSenderList();
-  std::printf("Spout senders (%zu):\n", senders.size());
-  for (const spout::SenderInfo& sender : senders)
-    std::printf("  '%s' %ux%u\n", spout::printableName(sender.name).c_str(), sender.width, sender.height);
-  std::fflush(stdout);
-  return true;
+    if (message && *message) std::printf("%s\n", message);
+    const std::vector<SenderInfo> senders = GetSenderList();
+    std::printf("Spout senders (%zu):\n", senders.size());
+    for (const SenderInfo& sender : senders)
+        std::printf("  '%s' (%s)\n", spout::printableName(sender.name).c_str(), sender.mediaClass.c_str());
+    std::fflush(stdout);
+    return true;
 }
 
-std::vector<spout::SenderInfo> SpoutReceiver::GetSenderList() const {
-  return spout::listSenders(space);
+std::uint32_t SpoutReceiver::GetNodeId() const {
+    if (!link->session.isOpen()) return 0;
+    PipeWireSession::Lock lock(link->session);
+    return link->stream && link->nodeId != SPA_ID_INVALID ? link->nodeId : 0;
+}
+
+void SpoutReceiver::reportFault() {
+    std::string fault;
+    {
+        std::lock_guard<std::mutex> lock(link->frames.mutex);
+        fault = link->frames.fault;
+    }
+    if (fault.empty() || faultSaid) return;
+    faultSaid = true;
+    ofLogWarning("SpoutReceiver") << "sender '" << spout::printableName(link->target.name) << "' sent "
+                                  << fault << ": frames like it are dropped";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving
+
+bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& height, unsigned int textureId,
+                                   unsigned int textureTarget, bool invert, unsigned int) {
+    frameNew = false;
+    if (!connected) return false;
+    if (lost()) {
+        bool flapping = false;
+        {
+            PipeWireSession::Lock lock(link->session);
+            flapping = link->flapping;
+            if (flapping) link->refusedSerial = link->target.serial;
+        }
+        if (flapping)
+            ofLogWarning("SpoutReceiver")
+                << "sender '" << spout::printableName(link->target.name) << "' changes its format more than "
+                << kFormatsPerSecond << " times a second: refused";
+        ReleaseReceiver();
+        return false;
+    }
+    Link& l = *link;
+    if (spout::monotonicNs() - l.lastBufferNs > kStallNs) {
+        std::string name;
+        std::uint64_t serial = 0;
+        {
+            PipeWireSession::Lock lock(l.session);
+            name = l.target.name;
+            serial = l.target.serial;
+            l.endStream();
+        }
+        relinks += 1;
+        if (!startStream(name, serial)) {
+            ReleaseReceiver();
+            return false;
+        }
+    }
+    const std::uint32_t before = l.width, beforeHeight = l.height;
+    if (!acceptFormat()) {
+        bool refused = false;
+        {
+            std::lock_guard<std::mutex> lock(l.frames.mutex);
+            refused = l.frames.width != 0; // a readable format that does not fit
+        }
+        if (refused) {
+            ReleaseReceiver();
+            return false;
+        }
+    }
+    reportFault();
+    width = l.width;
+    height = l.height;
+    if (l.width != before || l.height != beforeHeight)
+        return true; // a new size: the caller reallocates first
+    if (textureId == 0) return true;
+    GLenum bindingQuery = 0;
+    if (textureTarget == GL_TEXTURE_2D)
+        bindingQuery = GL_TEXTURE_BINDING_2D;
+    else if (textureTarget == GL_TEXTURE_RECTANGLE)
+        bindingQuery = GL_TEXTURE_BINDING_RECTANGLE;
+    else
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(l.frames.mutex);
+        if (l.frames.readyNew && l.frames.accepted == l.frames.generation &&
+            l.frames.ready.size() == l.front.size()) {
+            l.frames.ready.swap(l.front);
+            l.frontNumber = l.frames.readyNumber;
+            l.frames.readyNew = false;
+        }
+    }
+    const Written next{connections, l.frontNumber, textureId, textureTarget, invert};
+    if (l.frontNumber == 0 || next == written) return true;
+
+    GLint previous = 0;
+    glGetIntegerv(bindingQuery, &previous);
+    glBindTexture(textureTarget, textureId);
+    GLint textureWidth = 0, textureHeight = 0;
+    glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_WIDTH, &textureWidth);
+    glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_HEIGHT, &textureHeight);
+    if (GLint(l.width) == textureWidth && GLint(l.height) == textureHeight) {
+        const unsigned char* pixels = l.front.data();
+        if (invert) {
+            const std::size_t row = std::size_t(l.width) * 4;
+            l.flipped.resize(l.front.size());
+            for (std::uint32_t y = 0; y < l.height; ++y)
+                std::memcpy(&l.flipped[row * y], &l.front[row * (l.height - 1 - y)], row);
+            pixels = l.flipped.data();
+        }
+        upload(pixels, textureTarget);
+        written = next;
+        frameNew = true;
+    }
+    glBindTexture(textureTarget, GLuint(previous));
+    return true;
+}
+
+void SpoutReceiver::upload(const unsigned char* pixels, unsigned int target) {
+    UnpackScope unpack;
+    glTexSubImage2D(target, 0, 0, 0, GLsizei(link->width), GLsizei(link->height),
+                    bgrFormat(link->format) ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }

@@ -1,185 +1,228 @@
 #include "SpoutSender.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <spa/buffer/meta.h>
 
-#include <cerrno>
 #include <cstring>
-#include <random>
+#include <mutex>
+#include <vector>
 
-#include "SpoutConnection.h"
-#include "SpoutSegment.h"
+#include "SpoutPipeWire.h"
+#include "SpoutUtils.h"
+#include "SpoutVideoFormat.h"
 
-using namespace spout;
+using spout::PipeWireSession;
 
 namespace {
+constexpr double kCreateSeconds = 30.0;       // a daemon under load can take seconds to list a node
+constexpr long kRepeatNs = 100 * 1000 * 1000; // a still sender repeats its frame this often
+} // namespace
 
-std::uint64_t randomInstance() {
-  std::random_device device;
-  return (std::uint64_t(device()) << 32) ^ device();
+struct SpoutSender::Stream {
+    PipeWireSession session;
+    pw_stream* stream = nullptr;
+    spa_hook listener{};
+    spa_source* repeat = nullptr;
+    pw_stream_state state = PW_STREAM_STATE_UNCONNECTED; // loop thread, under the loop lock
+
+    // The newest frame and the agreed size, shared with the data thread.
+    std::mutex mutex;
+    std::vector<unsigned char> pixels;
+    std::vector<unsigned char> staging; // the caller's thread: the next frame, copied before the swap
+    unsigned int pixelsWidth = 0, pixelsHeight = 0;
+    std::uint64_t number = 0; // 0: no frame yet
+    std::int64_t pts = 0;
+    unsigned int formatWidth = 0, formatHeight = 0;
+
+    static void onState(void* data, pw_stream_state, pw_stream_state state, const char*) {
+        auto* self = static_cast<Stream*>(data);
+        self->state = state;
+        self->session.signal();
+    }
+
+    static void onParam(void* data, uint32_t id, const spa_pod* param) {
+        auto* self = static_cast<Stream*>(data);
+        if (id != SPA_PARAM_Format) return;
+        spa_video_info_raw info{};
+        const bool set = param && spa_format_video_raw_parse(param, &info) >= 0;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->formatWidth = set ? info.size.width : 0;
+            self->formatHeight = set ? info.size.height : 0;
+        }
+        if (!set) return;
+        unsigned char bytes[spout::kFormatPodBytes];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes, sizeof bytes);
+        const spa_pod* params[2];
+        spout::buildBufferParams(builder, std::uint32_t(spout::frameBytes(info.size.width, info.size.height)),
+                                 info.size.width * 4, params);
+        pw_stream_update_params(self->stream, params, 2);
+    }
+
+    // Data thread: the newest frame into a free buffer, when there is one of the agreed size.
+    static void onProcess(void* data) {
+        auto* self = static_cast<Stream*>(data);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->number == 0 || self->pixelsWidth != self->formatWidth ||
+            self->pixelsHeight != self->formatHeight)
+            return;
+        pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream);
+        if (!buffer) return;
+        spa_data& d = buffer->buffer->datas[0];
+        const std::uint64_t bytes = spout::frameBytes(self->pixelsWidth, self->pixelsHeight);
+        if (d.data && d.chunk && bytes <= d.maxsize) {
+            std::memcpy(d.data, self->pixels.data(), bytes);
+            d.chunk->offset = 0;
+            d.chunk->size = std::uint32_t(bytes);
+            d.chunk->stride = std::int32_t(self->pixelsWidth * 4);
+            d.chunk->flags = 0;
+            // The frame's number and time tell a repeat from a new frame.
+            if (auto* header = static_cast<spa_meta_header*>(
+                    spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+                header->flags = 0;
+                header->offset = 0;
+                header->seq = self->number;
+                header->pts = self->pts;
+                header->dts_offset = 0;
+            }
+        } else if (d.chunk) {
+            d.chunk->size = 0;
+        }
+        pw_stream_queue_buffer(self->stream, buffer);
+    }
+
+    static void onRepeat(void* data, uint64_t) {
+        auto* self = static_cast<Stream*>(data);
+        if (self->state == PW_STREAM_STATE_STREAMING) pw_stream_trigger_process(self->stream);
+    }
+
+    static const pw_stream_events& events() {
+        static const pw_stream_events e = [] {
+            pw_stream_events made{};
+            made.version = PW_VERSION_STREAM_EVENTS;
+            made.state_changed = &Stream::onState;
+            made.param_changed = &Stream::onParam;
+            made.process = &Stream::onProcess;
+            return made;
+        }();
+        return e;
+    }
+
+    bool offer(unsigned int w, unsigned int h) {
+        unsigned char bytes[spout::kFormatPodBytes];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes, sizeof bytes);
+        const spa_pod* format = spout::buildSenderFormat(builder, w, h);
+        return pw_stream_update_params(stream, &format, 1) >= 0;
+    }
+};
+
+namespace {
+bool sizeInRange(unsigned int w, unsigned int h) {
+    return w >= 1 && h >= 1 && w <= spout::kMaxDimension && h <= spout::kMaxDimension;
 }
+} // namespace
 
-// True when the file under `path` is the segment open as `fd`.
-bool sameFile(const std::string& path, int fd) {
-  struct stat a {}, b {};
-  return stat(path.c_str(), &a) == 0 && fstat(fd, &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+SpoutSender::SpoutSender() = default;
+
+SpoutSender::~SpoutSender() {
+    ReleaseSender();
 }
-
-// True when a live sender holds the segment under `segment`.
-bool heldByLiveSender(const std::string& segment) {
-  int fd = openSegmentForReading(segment);
-  if (fd < 0) return false;
-  SegmentHeader header{};
-  bool held = readSegmentHeader(fd, header) == SegmentFault::None && senderLive(header, kDefaultStaleAfterMs);
-  close(fd);
-  return held;
-}
-
-SegmentHeader& headerOf(unsigned char* base) { return *reinterpret_cast<SegmentHeader*>(base); }
-
-}  // namespace
-
-SpoutSender::SpoutSender() : SpoutSender(kDefaultSpace) {}
-
-SpoutSender::SpoutSender(std::string senderSpace) : space(std::move(senderSpace)) {}
-
-SpoutSender::~SpoutSender() { ReleaseSender(); }
-
-std::string SpoutSender::GetSegmentName() const { return name.empty() ? std::string() : segmentName(space, name); }
 
 bool SpoutSender::CreateSender(const char* senderName, unsigned int w, unsigned int h) {
-  ReleaseSender();
-  if (!senderName || !*senderName) return false;
-  name = cutName(senderName);
-  if (!openSegment(w, h, nullptr)) {
-    name.clear();
-    return false;
-  }
-  return true;
+    ReleaseSender();
+    if (!senderName || !*senderName || !sizeInRange(w, h)) return false;
+    auto made = std::make_unique<Stream>();
+    Stream& s = *made;
+    const std::string cut = spout::cutName(senderName);
+    if (!s.session.open("qz sender")) return false;
+    bool listed = false;
+    {
+        PipeWireSession::Lock lock(s.session);
+        pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                                 PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_NODE_NAME,
+                                                 cut.c_str(), PW_KEY_NODE_DESCRIPTION, cut.c_str(), nullptr);
+        s.stream = pw_stream_new(s.session.connection(), cut.c_str(), props);
+        if (s.stream) {
+            pw_stream_add_listener(s.stream, &s.listener, &Stream::events(), &s);
+            unsigned char bytes[spout::kFormatPodBytes];
+            spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes, sizeof bytes);
+            const spa_pod* format = spout::buildSenderFormat(builder, w, h);
+            const auto flags = pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS |
+                                               PW_STREAM_FLAG_RT_PROCESS);
+            if (pw_stream_connect(s.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, &format, 1) == 0) {
+                // Listed once the daemon has made the node and answered everything sent before.
+                listed = s.session.waitFor(
+                             [&] {
+                                 return s.state == PW_STREAM_STATE_PAUSED ||
+                                        s.state == PW_STREAM_STATE_STREAMING ||
+                                        s.state == PW_STREAM_STATE_ERROR;
+                             },
+                             kCreateSeconds) &&
+                         s.state != PW_STREAM_STATE_ERROR && s.session.sync(kCreateSeconds);
+            }
+            if (listed) {
+                s.repeat =
+                    pw_loop_add_timer(pw_thread_loop_get_loop(s.session.loop()), &Stream::onRepeat, &s);
+                timespec period{0, kRepeatNs};
+                pw_loop_update_timer(pw_thread_loop_get_loop(s.session.loop()), s.repeat, &period, &period,
+                                     false);
+            }
+        }
+    }
+    stream = std::move(made);
+    if (!listed) {
+        ReleaseSender();
+        return false;
+    }
+    name = cut;
+    width = w;
+    height = h;
+    frame = 0;
+    return true;
 }
 
 bool SpoutSender::UpdateSender(unsigned int w, unsigned int h) {
-  if (!IsInitialized()) return false;
-  return openSegment(w, h, nullptr);
+    if (!stream || !sizeInRange(w, h)) return false;
+    if (w == width && h == height) return true;
+    PipeWireSession::Lock lock(stream->session);
+    if (!stream->offer(w, h)) return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 bool SpoutSender::SendImage(const unsigned char* pixels, unsigned int w, unsigned int h) {
-  if (!IsInitialized() || !pixels) return false;
-  if (w != width || h != height) return openSegment(w, h, pixels);
-  publish(pixels);
-  return true;
-}
-
-void SpoutSender::KeepAlive() {
-  if (base) storeShared(headerOf(base).aliveNs, monotonicNs());
+    if (!stream || !pixels || !UpdateSender(w, h)) return false;
+    Stream& s = *stream;
+    // Copied outside the lock, swapped in under it: the data thread never waits for a copy.
+    s.staging.assign(pixels, pixels + spout::frameBytes(w, h));
+    frame += 1;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.pixels.swap(s.staging);
+        s.pixelsWidth = w;
+        s.pixelsHeight = h;
+        s.number = frame;
+        s.pts = std::int64_t(spout::monotonicNs());
+    }
+    PipeWireSession::Lock lock(s.session);
+    if (s.state == PW_STREAM_STATE_STREAMING) pw_stream_trigger_process(s.stream);
+    return true;
 }
 
 void SpoutSender::ReleaseSender() {
-  if (base) closeSegment(kStateClosed);
-  name.clear();
-  width = height = 0;
-  frame = 0;
-}
-
-bool SpoutSender::openSegment(unsigned int w, unsigned int h, const unsigned char* pixels) {
-  if (w == 0 || h == 0 || w > kMaxDimension || h > kMaxDimension) return false;
-  const std::uint64_t instance = randomInstance();
-  const std::uint64_t stride = slotStrideFor(w, h);
-  const std::uint64_t total = kHeaderBytes + kSlotCount * stride;
-
-  // Build the whole segment under a private name; it gets the sender name only when complete.
-  const std::string draft = "/qzspout-draft." + std::to_string(getpid()) + "." + std::to_string(instance);
-  int newFd = shm_open(draft.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-  if (newFd < 0) return false;
-  fchmod(newFd, 0600);  // the umask can only narrow the mode; make it exact
-  void* view = MAP_FAILED;
-  // Reserve the memory now: a full /dev/shm must fail here, not fault on a later write.
-  if (posix_fallocate(newFd, 0, off_t(total)) == 0)
-    view = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, newFd, 0);
-  if (view == MAP_FAILED) {
-    close(newFd);
-    shm_unlink(draft.c_str());
-    return false;
-  }
-  auto* bytesOut = static_cast<unsigned char*>(view);
-  SegmentHeader& header = headerOf(bytesOut);
-  header = makeSegmentHeader(w, h);
-  header.senderPid = getpid();
-  header.startedNs = base ? headerOf(base).startedNs : monotonicNs();
-  header.instance = instance;
-  std::memcpy(header.name, name.data(), name.size());
-  // The given pixels are the segment's first frame; without them it holds no frame, and
-  // readers get none, until the next SendImage.
-  if (pixels) {
-    const std::uint64_t first = frame + 1;
-    const std::uint32_t slot = std::uint32_t(first % kSlotCount);
-    std::memcpy(bytesOut + kHeaderBytes + slot * stride, pixels, frameBytes(w, h));
-    header.slotFrame[slot] = first;
-    header.latestFrame = first;
-  }
-  header.aliveNs = monotonicNs();
-  storeShared(header.magic, kMagic);
-
-  const std::string segment = segmentName(space, name);
-  const std::string finalPath = segmentPath(segment);
-  const std::string draftPath = segmentPath(draft);
-  bool placed = false;
-  if (base) {
-    // A size change: swap the new segment in atomically, then tell readers of the old one.
-    placed = rename(draftPath.c_str(), finalPath.c_str()) == 0;
-  } else {
-    // A new sender: link fails when the name exists, so two senders never share one.
-    placed = link(draftPath.c_str(), finalPath.c_str()) == 0;
-    if (!placed && errno == EEXIST && !heldByLiveSender(segment)) {
-      shm_unlink(segment.c_str());  // left behind by a sender that crashed
-      placed = link(draftPath.c_str(), finalPath.c_str()) == 0;
+    if (stream) {
+        Stream& s = *stream;
+        {
+            PipeWireSession::Lock lock(s.session);
+            if (s.repeat) pw_loop_destroy_source(pw_thread_loop_get_loop(s.session.loop()), s.repeat);
+            if (s.stream) pw_stream_destroy(s.stream);
+            s.repeat = nullptr;
+            s.stream = nullptr;
+        }
+        s.session.close();
+        stream.reset();
     }
-    shm_unlink(draft.c_str());
-  }
-  if (!placed) {
-    munmap(view, total);
-    close(newFd);
-    shm_unlink(draft.c_str());
-    return false;
-  }
-  if (base) closeSegment(kStateReplaced);
-  base = bytesOut;
-  bytes = total;
-  fd = newFd;
-  width = w;
-  height = h;
-  if (pixels) frame += 1;
-  return true;
-}
-
-void SpoutSender::closeSegment(std::uint32_t state) {
-  SegmentHeader& header = headerOf(base);
-  storeShared(header.state, state);
-  if (state == kStateClosed) {
-    const std::string segment = segmentName(space, name);
-    // Only our own segment: another sender may have taken the name over after a long stall.
-    if (sameFile(segmentPath(segment), fd)) shm_unlink(segment.c_str());
-  }
-  munmap(base, bytes);
-  close(fd);
-  base = nullptr;
-  bytes = 0;
-  fd = -1;
-}
-
-void SpoutSender::publish(const unsigned char* pixels) {
-  SegmentHeader& header = headerOf(base);
-  const std::uint64_t next = frame + 1;
-  const std::uint32_t slot = std::uint32_t(next % kSlotCount);
-  const std::uint64_t sequence = header.slotSequence[slot];
-  __atomic_store_n(&header.slotSequence[slot], sequence + 1, __ATOMIC_RELAXED);
-  __atomic_thread_fence(__ATOMIC_RELEASE);
-  std::memcpy(base + header.slotOffset + slot * header.slotStride, pixels, frameBytes(width, height));
-  storeShared(header.slotFrame[slot], next);
-  storeShared(header.slotSequence[slot], sequence + 2);
-  storeShared(header.latestFrame, next);
-  storeShared(header.aliveNs, monotonicNs());
-  frame = next;
+    name.clear();
+    width = height = 0;
+    frame = 0;
 }

@@ -15,4 +15,4 @@ void testPatternPixel(unsigned int x, unsigned int y, std::uint32_t frame, unsig
 // The frame number (24 bits) carried by a pattern's first pixel.
 std::uint32_t testPatternFrame(const unsigned char* firstPixel);
 
-}  // namespace spout
+} // namespace spout

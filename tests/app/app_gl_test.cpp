@@ -12,7 +12,6 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include "SenderProcess.h"
 #include "app_harness.h"
 #include "ofxGuiGroup.h"
 #include "qzFedFifo.h"
@@ -318,12 +317,12 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     for (std::size_t i = 0; i < magenta.size(); i += 3)
         magenta[i] = magenta[i + 2] = 255;
     ASSERT_TRUE(stbi_write_png(png.c_str(), 320, 240, 3, magenta.data(), 320 * 3));
-    auto tool = std::make_unique<spouttest::SenderProcess>(
-        std::vector<std::string>{"--name", senderName, "--png", png, "--fps", "100"});
+    auto tool = std::make_unique<qztest::ChildProcess>(
+        std::vector<std::string>{QZ_SPOUT_SENDER, "--name", senderName, "--png", png, "--fps", "100"});
     // Until the sender's first frame is in the received texture, the quad keeps the placeholder:
     // the texture a connection makes is never shown empty.
     int blackPasses = 0;
-    ASSERT_TRUE(spouttest::waitUntil(
+    ASSERT_TRUE(qztest::waitUntil(
         [&] {
             pass();
             drawMain();
@@ -359,6 +358,10 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     testing::internal::CaptureStdout();
 
     tool->stop(SIGTERM);
+    EXPECT_TRUE(qztest::waitUntil([&] {
+        pass();
+        return !app->receiver->connected;
+    }));
     pass(3);
     EXPECT_FALSE(app->receiver->texture.isAllocated());
     EXPECT_EQ(inputTextures.get(0), swapped) << "a lost sender leaves its last frame in the set";
@@ -367,6 +370,50 @@ TEST_F(AppTest, SwapsInTheSendersTextureOncePerConnectionAndKeepsTheLastFrame) {
     EXPECT_EQ(count(out, "is created"), 0) << "no new connection while the sender is gone: " << out;
     EXPECT_EQ(count(out, "[SpoutLib::Receiver] '" + senderName + "' is lost\n"), 1)
         << "the frozen picture is explained once: " << out;
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(AppTest, GStreamersStockProducerFeedsTheQuadsAndIsFoundAgainAfterItStops) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    // videotestsrc's solid green through pipewiresink in provide mode, under the sender name
+    // (quoted twice: gst-launch parses its words again, then the structure its value).
+    const auto producer = [&](int w, int h) {
+        return std::make_unique<qztest::ChildProcess>(std::vector<std::string>{
+            "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=green", "!",
+            "video/x-raw,format=BGRx,width=" + std::to_string(w) + ",height=" + std::to_string(h) +
+                ",framerate=60/1",
+            "!", "pipewiresink", "mode=provide",
+            "stream-properties=\"p,node.name=\\\"" + senderName + "\\\"\""});
+    };
+    const auto showsGreen = [&] {
+        pass();
+        drawMain();
+        for (const Mark& m : kMarks)
+            if (!near(windowPixel(m.x, m.y), m.onQuad ? RGBA{0, 255, 0, 255} : m.colour, 8)) return false;
+        return true;
+    };
+    const std::string created = "[SpoutLib::Receiver] '" + senderName + "' is created ";
+    testing::internal::CaptureStdout();
+    auto gst = producer(320, 240);
+    EXPECT_TRUE(qztest::waitUntil(showsGreen)) << "the producer's picture on the quad";
+    gst->stop();
+    EXPECT_TRUE(qztest::waitUntil([&] {
+        pass();
+        return !app->receiver->connected;
+    }));
+    // The lost input keeps its last frame on the quads until the restarted producer's arrives.
+    gst = producer(160, 120);
+    EXPECT_TRUE(qztest::waitUntil([&] {
+        pass();
+        return app->receiver->connected && app->receiver->isFrameNew();
+    }));
+    EXPECT_EQ(app->receiver->width, 160u);
+    EXPECT_TRUE(qztest::waitUntil(showsGreen)) << "the restarted producer's picture";
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(out, created + "320x240\n"), 1) << out;
+    EXPECT_EQ(count(out, "[SpoutLib::Receiver] '" + senderName + "' is lost\n"), 1) << out;
+    EXPECT_EQ(count(out, created + "160x120\n"), 1) << out;
     EXPECT_NO_GL_ERROR();
 }
 
@@ -395,15 +442,16 @@ TEST_F(AppTest, EscWhileLockedClosesNothingButTheWindowManagersCloseStillEnds) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(count(out, locked), 1) << out;
     EXPECT_FALSE(window->isClosed());
-    EXPECT_TRUE(std::filesystem::exists(root / qzHomoRendererUI::SETTINGS_PATH)) << "the locked key still saves";
+    EXPECT_TRUE(std::filesystem::exists(root / qzHomoRendererUI::SETTINGS_PATH))
+        << "the locked key still saves";
 
-    window->injectClose();  // the window manager's close
+    window->injectClose(); // the window manager's close
     pass();
     EXPECT_TRUE(window->isClosed());
     EXPECT_EQ(ofRunMainLoop(), 0);
     stop();
 
-    start();  // unlocked, Esc ends the program as before
+    start(); // unlocked, Esc ends the program as before
     ASSERT_FALSE(HasFatalFailure());
     app->renderer->lockHotkey = false;
     testing::internal::CaptureStdout();
@@ -478,7 +526,8 @@ TEST_F(AppTest, EachLoadedMappingIsThePictureTheWindowShows) {
         const std::vector<unsigned char> now = shown();
         ASSERT_EQ(now.size(), picture[f].size());
         int misses = 0;
-        for (std::size_t i = 0; i < now.size(); ++i) misses += std::abs(now[i] - picture[f][i]) > 1;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            misses += std::abs(now[i] - picture[f][i]) > 1;
         EXPECT_EQ(misses, 0);
     }
     EXPECT_NO_GL_ERROR();

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the whole application the way the entry function does (its main window, the app bound
 // to it with ofRunApp) but pass by pass, over a temporary data folder that holds the
-// placeholder image and a sender-name file naming a sender no other test uses.
+// placeholder image and a sender-name file naming a sender no other test uses, with a private
+// PipeWire daemon for the live input.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "ofFileUtils.h"
 #include "qzAppStop.h"
 #include "qzFrame.h"
+#include "qzPipeWireDaemon.h"
 #include "testApp.h"
 
 #include <GLFW/glfw3.h> // after the kit's headers, which bring GLEW first
@@ -23,6 +25,8 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+        // The live input looks for its sender on this process's own daemon.
+        ASSERT_TRUE(qztest::processDaemon().ready()) << "no private pipewire";
         char pattern[] = "/tmp/qz-app-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;

@@ -137,13 +137,6 @@ protected:
         run(table);
     }
 
-    // Passes of the kit's loop, the still sender keeping itself alive meanwhile.
-    void pass(int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            if (sender) sender->KeepAlive();
-            AppTest::pass();
-        }
-    }
     // Passes until `done` holds; fails naming `what` when only a real fault could keep it from
     // holding, however loaded the machine.
     void passUntil(const std::function<bool()>& done, const char* what) {
@@ -325,7 +318,6 @@ protected:
     Shot observe(bool update = true) {
         window->makeCurrent();
         ofGetMainLoop()->setCurrentWindow(window);
-        if (sender) sender->KeepAlive();
         if (update) app->update();
         Shot shot;
         drawMain();

@@ -1,0 +1,24 @@
+#pragma once
+// The raw video formats the texture-sharing layer speaks, as PipeWire format objects.
+
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <cstdint>
+
+namespace spout {
+
+// Bytes enough for any format object built here.
+constexpr std::size_t kFormatPodBytes = 1024;
+
+// What a receiver offers: BGRx, RGBx, BGRA or RGBA at any size from 1x1 to
+// maxDimension^2 and any rate.
+const spa_pod* buildReceiverFormats(spa_pod_builder& builder, std::uint32_t maxDimension);
+// What a sender offers: RGBA at exactly this size, frames at a variable rate.
+const spa_pod* buildSenderFormat(spa_pod_builder& builder, std::uint32_t width, std::uint32_t height);
+// The buffers and the frame header either end asks for; `frameBytes` and `stride` 0 leave
+// them to the other end. Writes two objects into `out`.
+void buildBufferParams(spa_pod_builder& builder, std::uint32_t frameBytes, std::uint32_t stride,
+                       const spa_pod* out[2]);
+
+} // namespace spout
