@@ -52,6 +52,27 @@ bool knownFormat(std::uint32_t f) {
            f == SPA_VIDEO_FORMAT_RGBA;
 }
 
+// BGRA or BGRx into RGBA, BGRx made opaque: llvmpipe uploads RGBA as a plain copy and
+// converts BGRA pixel by pixel at about four times the cost, on the GL thread.
+void bgrToRgba(const unsigned char* in, unsigned char* out, std::uint32_t pixels, bool opaque) {
+    // Two pixels a word: bytes 0 and 2 of each pixel trade places.
+    const std::uint64_t keep = 0xff00ff00ff00ff00ull, moved = 0x000000ff000000ffull;
+    const std::uint64_t alpha = opaque ? 0xff000000ff000000ull : 0;
+    std::uint32_t i = 0;
+    for (; i + 2 <= pixels; i += 2) {
+        std::uint64_t v;
+        std::memcpy(&v, in + 4 * i, 8);
+        v = (v & keep) | ((v >> 16) & moved) | ((v & moved) << 16) | alpha;
+        std::memcpy(out + 4 * i, &v, 8);
+    }
+    if (i < pixels) {
+        out[4 * i] = in[4 * i + 2];
+        out[4 * i + 1] = in[4 * i + 1];
+        out[4 * i + 2] = in[4 * i];
+        out[4 * i + 3] = opaque ? 255 : in[4 * i + 3];
+    }
+}
+
 // Unpack state that an upload changes, saved and put back around it.
 struct UnpackScope {
     GLint rowLength = 0, skipRows = 0, skipPixels = 0, alignment = 4, buffer = 0;
@@ -299,6 +320,10 @@ struct SpoutReceiver::Link {
         for (std::uint32_t y = 0; y < frames.height; ++y) {
             const unsigned char* in = from + stride * y;
             unsigned char* out = to + row * y;
+            if (bgrFormat(frames.format)) {
+                bgrToRgba(in, out, frames.width, opaque);
+                continue;
+            }
             std::memcpy(out, in, row);
             if (opaque)
                 for (std::uint64_t x = 3; x < row; x += 4)
@@ -703,6 +728,7 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
 
 void SpoutReceiver::upload(const unsigned char* pixels, unsigned int target) {
     UnpackScope unpack;
-    glTexSubImage2D(target, 0, 0, 0, GLsizei(link->width), GLsizei(link->height),
-                    bgrFormat(link->format) ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // The copies hold RGBA whatever the sender's order (see bgrToRgba).
+    glTexSubImage2D(target, 0, 0, 0, GLsizei(link->width), GLsizei(link->height), GL_RGBA, GL_UNSIGNED_BYTE,
+                    pixels);
 }

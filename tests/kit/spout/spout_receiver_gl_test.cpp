@@ -2,6 +2,7 @@
 // textures and read back.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -317,4 +318,40 @@ TEST_F(SpoutReceiverGL, TheStockGStreamerLineKeepsFeedingFrames) {
     })) << fresh
         << " new frames, " << receiver.GetRelinks() << " new links";
     EXPECT_NO_GL_ERROR();
+}
+
+// GStreamer's producer sends blue-first pixels: they reach the texture in RGBA order, BGRx made
+// opaque, on a width whose last pixel is left over from the receiver's two-pixel steps.
+TEST_F(SpoutReceiverGL, GStreamerBlueFirstPixelsArriveInRgbaOrder) {
+    struct Case {
+        const char* format;
+        unsigned char alpha;
+    };
+    constexpr unsigned int w = 37, h = 5;
+    for (const Case c : {Case{"BGRx", 255}, Case{"BGRA", 0x80}}) {
+        SCOPED_TRACE(c.format);
+        const std::string name = "qz-gst-" + std::string(c.format) + "-" + std::to_string(getpid());
+        qztest::ChildProcess producer(
+            {"gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=solid-color",
+             "foreground-color=0x80102030", "!",
+             "video/x-raw,format=" + std::string(c.format) + ",width=37,height=5,framerate=30/1", "!",
+             "pipewiresink", "mode=provide", "stream-properties=p,node.name=" + name});
+        SpoutReceiver receiver;
+        char wanted[256] = "";
+        std::strcpy(wanted, name.c_str());
+        unsigned int width = 0, height = 0;
+        ASSERT_TRUE(waitUntil([&] { return receiver.CreateReceiver(wanted, width, height); }));
+        ASSERT_EQ(width, w);
+        ofTexture texture;
+        texture.allocate(int(w), int(h), GL_RGBA8, GL_TEXTURE_RECTANGLE);
+        ASSERT_TRUE(waitUntil([&] {
+            return receiver.ReceiveTexture(wanted, width, height, texture.getTextureData().textureID,
+                                           GL_TEXTURE_RECTANGLE) &&
+                   receiver.IsFrameNew();
+        }));
+        std::vector<unsigned char> expected;
+        for (unsigned int i = 0; i < w * h; ++i)
+            expected.insert(expected.end(), {0x10, 0x20, 0x30, c.alpha});
+        EXPECT_TRUE(readBack(texture) == expected);
+    }
 }
