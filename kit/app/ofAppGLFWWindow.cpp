@@ -25,8 +25,18 @@ namespace {
 GLFWwindow* rootContext = nullptr;  // hidden; every window shares its objects; never destroyed
 bool processEnding = false;         // set at exit: GLFW and GL are left alone from then on
 
+// While start-up retries, each try fails alike: a message is logged only when it differs
+// from the one before.
+bool retryingStart = false;
+std::string lastStartError;
+
 void onGlfwError(int code, const char* description) {
-    ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
+    const std::string line = "GLFW error " + std::to_string(code) + ": " + (description ? description : "");
+    if (retryingStart) {
+        if (line == lastStartError) return;
+        lastStartError = line;
+    }
+    ofLogError("ofAppGLFWWindow") << line;
 }
 
 const void* currentContext() {
@@ -61,14 +71,18 @@ bool startGlfw() {
     // An X server busy with many clients connecting at once can turn one away for a moment:
     // try again for a while, but not when there is no display to wait for.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    retryingStart = true;
+    lastStartError.clear();
     while (glfwInit() != GLFW_TRUE) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0' || std::chrono::steady_clock::now() >= giveUp) {
+            retryingStart = false;
             ofLogError("ofAppGLFWWindow") << "GLFW could not start (no display?)";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    retryingStart = false;
     ofGLFWWindowSettings defaults;
     contextHints(defaults);
     rootContext = glfwCreateWindow(1, 1, "", nullptr, nullptr);

@@ -1,10 +1,26 @@
 #include "ofFrameMemory.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ofLog.h"
 
+#include <malloc.h>
+
+namespace {
+
+// The GL driver (llvmpipe) allocates every texture and frame buffer with malloc. By default
+// glibc serves blocks of this size from its heap once a large block was freed, and a heap
+// freed in the middle stays resident: a mapping that reallocates its buffers (Add, a new input
+// size) then held several times the budget. Mapped blocks go back to the system when freed, so
+// what the process holds follows what the budget counts.
+constexpr int kMappedFrom = 1 << 20;
+const bool largeBlocksMapped = mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1;
+
+} // namespace
+
 ofFrameMemory& ofFrameMemory::process() {
+    (void)largeBlocksMapped;
     // Never destroyed: buffers that outlive the other statics still give their bytes back.
     static ofFrameMemory* budget = new ofFrameMemory;
     return *budget;
@@ -48,6 +64,15 @@ bool ofFrameMemory::Share::reset(std::uint64_t bytes, const char* module, const 
     budget = &from;
     held = bytes;
     return true;
+}
+
+ofFrameMemory::Share ofFrameMemory::Share::split(std::uint64_t bytes) {
+    Share part;
+    if (budget == nullptr) return part;
+    part.budget = budget;
+    part.held = std::min(bytes, held);
+    held -= part.held;
+    return part;
 }
 
 void ofFrameMemory::Share::release() {

@@ -25,8 +25,8 @@ public:
     static ofFrameMemory& process();
 
     //! Takes `bytes` from the budget. When they do not fit, takes nothing, logs `refusal`
-    //! under `module` with the figures, and returns false; of a run of refusals only the
-    //! first is logged, so a refusal repeated every frame says so once.
+    //! under `module` with the figures (what was in use before), and returns false; of a run of refusals only
+    //! the first is logged, so a refusal repeated every frame says so once.
     bool reserve(std::uint64_t bytes, const char* module, const std::string& refusal);
     //! Gives back bytes reserved before.
     void release(std::uint64_t bytes);
@@ -49,6 +49,9 @@ public:
         bool reset(std::uint64_t bytes, const char* module, const std::string& refusal,
                    ofFrameMemory& from = ofFrameMemory::process());
         void release();
+        //! Moves `bytes` of what it holds (at most all of it) into a share of their own, so that
+        //! one reservation made for several buffers at once is kept by each of them.
+        Share split(std::uint64_t bytes);
         std::uint64_t bytes() const { return held; }
 
     private:

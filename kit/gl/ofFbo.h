@@ -76,6 +76,10 @@ public:
     ofTexture& getTexture() { return texture; }
     const ofTexture& getTexture() const { return texture; }
 
+    //! The resident bytes a frame buffer of `settings` costs the process, as the frame memory
+    //! budget counts it.
+    static std::uint64_t memoryCost(const Settings& settings);
+
 private:
     Settings settings;
     GLuint fboId = 0;
