@@ -553,6 +553,9 @@ protected:
              [this] {
                  tightBudget();
                  renderer().roi = ofRectangle(0.05f, 0.1f, 0.85f, 0.8f);
+                 pass();
+                 if (renderer().getCurrentHomo()->getSeamlessUnit().getTexture().isAllocated())
+                     ADD_FAILURE() << "the quad's buffer was made";
              }},
             {"t with the quad buffer refused", [this] { key(GLFW_KEY_T); }},
             {"t again with the quad buffer refused", [this] { key(GLFW_KEY_T); }},
@@ -567,6 +570,8 @@ protected:
              [this] {
                  tightBudget();
                  resizeTo(1000, 800);
+                 if (renderer().getFbo().isAllocated() && renderer().getFbo().getWidth() == 1000)
+                     ADD_FAILURE() << "the output buffer was made";
              }},
             {"the budget back, the window back",
              [this] {
