@@ -66,6 +66,15 @@ bool ofFrameMemory::Share::reset(std::uint64_t bytes, const char* module, const 
     return true;
 }
 
+bool ofFrameMemory::Share::resetWithRoom(std::uint64_t bytes, std::uint64_t room, const char* module,
+                                         const std::string& refusal, ofFrameMemory& from) {
+    if (room > ~std::uint64_t(0) - bytes) room = ~std::uint64_t(0) - bytes; // refused as too large
+    if (!reset(bytes + room, module, refusal, from)) return false;
+    Share kept = split(bytes);
+    *this = std::move(kept);
+    return true;
+}
+
 ofFrameMemory::Share ofFrameMemory::Share::split(std::uint64_t bytes) {
     Share part;
     if (budget == nullptr) return part;

@@ -48,6 +48,10 @@ public:
         //! not fit (see reserve).
         bool reset(std::uint64_t bytes, const char* module, const std::string& refusal,
                    ofFrameMemory& from = ofFrameMemory::process());
+        //! The same, holding `bytes` only when `room` more would fit beside them now (an input
+        //! that needs the first buffer showing it: a received frame, a loaded image).
+        bool resetWithRoom(std::uint64_t bytes, std::uint64_t room, const char* module,
+                           const std::string& refusal, ofFrameMemory& from = ofFrameMemory::process());
         void release();
         //! Moves `bytes` of what it holds (at most all of it) into a share of their own, so that
         //! one reservation made for several buffers at once is kept by each of them.

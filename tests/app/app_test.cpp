@@ -539,3 +539,24 @@ TEST_F(AppTest, EachLoadedMappingIsThePictureTheWindowShows) {
     }
     EXPECT_NO_GL_ERROR();
 }
+
+// Full screen and back, nothing else changed: the window is where it was, at its size.
+TEST_F(AppTest, FullScreenAndBackReturnsTheWindowToItsRectangle) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    window->setWindowShape(900, 700);
+    window->setWindowPosition(120, 90);
+    waitFor([&] { return window->getWidth() == 900 && window->getWindowPosition() == ofVec2f(120, 90); },
+            "the window placed");
+    pass(2);
+    for (const int toggle : {GLFW_KEY_F11, GLFW_KEY_F11}) {
+        const bool on = !window->isFullscreen();
+        key(toggle);
+        waitFor([&] { return window->isFullscreen() == on; }, on ? "full screen" : "windowed");
+        pass(2);
+    }
+    waitFor([&] { return window->getWidth() == 900 && window->getHeight() == 700; }, "the size back");
+    waitFor([&] { return window->getWindowPosition() == ofVec2f(120, 90); }, "the position back");
+    EXPECT_EQ(window->getWindowPosition(), ofVec2f(120, 90));
+    EXPECT_EQ(app->renderer->getWindowRect(), ofRectangle(120, 90, 900, 700));
+}

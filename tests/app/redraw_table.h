@@ -149,14 +149,7 @@ protected:
     // Passes until `done` holds; fails naming `what` when only a real fault could keep it from
     // holding, however loaded the machine.
     void passUntil(const std::function<bool()>& done, const char* what) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                ADD_FAILURE() << "never happened: " << what;
-                return;
-            }
-            pass();
-        }
+        waitFor(done, what, [this] { pass(); });
     }
 
     // The sender's picture, published once: the sender stays still until a row publishes again.

@@ -66,6 +66,28 @@ TEST_F(ofTextureTest, DefaultsToARectangleTextureAddressedInTexels) {
     EXPECT_NO_GL_ERROR();
 }
 
+// A height that is no multiple of the zero-fill's band (63 rows at this width): the last,
+// shorter band is cleared too, also where a texture of the same size was just freed dirty.
+TEST_F(ofTextureTest, ANewTextureOfAnOddHeightReadsBackAllZeros) {
+    const int w = 2049, h = 1025;
+    const std::vector<unsigned char> dirt(static_cast<std::size_t>(w) * h * 4, 0xff);
+    for (int round = 0; round < 2; ++round) {
+        ofTexture dirty;
+        dirty.loadData(dirt.data(), w, h, GL_RGBA);
+        dirty.clear();
+        glFinish();
+        ofTexture fresh;
+        fresh.allocate(w, h, GL_RGBA8);
+        ofPixels pixels;
+        ASSERT_TRUE(fresh.readToPixels(pixels));
+        const unsigned char* p = pixels.getData();
+        const std::size_t nonZero = static_cast<std::size_t>(
+            std::count_if(p, p + pixels.size(), [](unsigned char v) { return v != 0; }));
+        EXPECT_EQ(nonZero, 0u) << "round " << round;
+    }
+    EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(ofTextureTest, CopiesShareTheNameAndKeepItAliveUntilTheLastLetsGo) {
     auto original = std::make_unique<ofTexture>();
     original->allocate(2, 2, GL_RGBA8);
