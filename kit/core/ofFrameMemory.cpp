@@ -9,18 +9,16 @@
 
 namespace {
 
-// The GL driver (llvmpipe) allocates every texture and frame buffer with malloc. By default
-// glibc serves blocks of this size from its heap once a large block was freed, and a heap
-// freed in the middle stays resident: a mapping that reallocates its buffers (Add, a new input
-// size) then held several times the budget. Mapped blocks go back to the system when freed, so
-// what the process holds follows what the budget counts.
-constexpr int kMappedFrom = 1 << 20;
-const bool largeBlocksMapped = mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1;
+// The GL driver (llvmpipe) allocates every texture and frame buffer with malloc, and glibc keeps
+// what is freed in the middle of its heap resident: a mapping that reallocates its buffers (Add,
+// a new input size) then held several times the budget. When a large buffer's bytes come back,
+// the free pages go back to the system too. (Mapping every large block instead made a live
+// frame's temporary uploads fault in fresh pages each frame.)
+constexpr std::uint64_t kTrimFrom = std::uint64_t(1) << 20;
 
 } // namespace
 
 ofFrameMemory& ofFrameMemory::process() {
-    (void)largeBlocksMapped;
     // Never destroyed: buffers that outlive the other statics still give their bytes back.
     static ofFrameMemory* budget = new ofFrameMemory;
     return *budget;
@@ -43,7 +41,10 @@ bool ofFrameMemory::reserve(std::uint64_t bytes, const char* module, const std::
     return true;
 }
 
-void ofFrameMemory::release(std::uint64_t bytes) { usedBytes -= bytes; }
+void ofFrameMemory::release(std::uint64_t bytes) {
+    usedBytes -= bytes;
+    if (bytes >= kTrimFrom) malloc_trim(0);
+}
 
 ofFrameMemory::Share::Share(Share&& other) noexcept
     : budget(std::exchange(other.budget, nullptr)), held(std::exchange(other.held, 0)) {}
