@@ -3,6 +3,7 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(GLEW REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GLFW3 REQUIRED IMPORTED_TARGET glfw3)
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 find_package(Threads REQUIRED)
 
 find_path(PUGIXML_INCLUDE_DIR pugixml.hpp REQUIRED)

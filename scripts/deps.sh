@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglfw3-dev libglew-dev libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev
   libopencv-calib3d-dev libopencv-core-dev
-  libpugixml-dev libstb-dev
+  libpugixml-dev libstb-dev libspng-dev
   xvfb xauth x11-utils x11-xserver-utils
   xserver-xorg-core xserver-xorg-video-dummy
   libpipewire-0.3-dev pipewire-bin

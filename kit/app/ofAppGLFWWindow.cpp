@@ -27,8 +27,18 @@ GLFWwindow* rootContext = nullptr;  // hidden; every window shares its objects; 
 bool processEnding = false;         // set at exit: GLFW and GL are left alone from then on
 std::atomic<std::uint64_t> sizeQueries{0}; // window and frame buffer sizes asked of X
 
+// While start-up retries, each try fails alike: a message is logged only when it differs
+// from the one before.
+bool retryingStart = false;
+std::string lastStartError;
+
 void onGlfwError(int code, const char* description) {
-    ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
+    const std::string line = "GLFW error " + std::to_string(code) + ": " + (description ? description : "");
+    if (retryingStart) {
+        if (line == lastStartError) return;
+        lastStartError = line;
+    }
+    ofLogError("ofAppGLFWWindow") << line;
 }
 
 const void* currentContext() {
@@ -63,14 +73,18 @@ bool startGlfw() {
     // An X server busy with many clients connecting at once can turn one away for a moment:
     // try again for a while, but not when there is no display to wait for.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    retryingStart = true;
+    lastStartError.clear();
     while (glfwInit() != GLFW_TRUE) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0' || std::chrono::steady_clock::now() >= giveUp) {
+            retryingStart = false;
             ofLogError("ofAppGLFWWindow") << "GLFW could not start (no display?)";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    retryingStart = false;
     ofGLFWWindowSettings defaults;
     contextHints(defaults);
     rootContext = glfwCreateWindow(1, 1, "", nullptr, nullptr);

@@ -1,8 +1,22 @@
 #include "ofFrameMemory.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ofLog.h"
+
+#include <malloc.h>
+
+namespace {
+
+// The GL driver (llvmpipe) allocates every texture and frame buffer with malloc, and glibc keeps
+// what is freed in the middle of its heap resident: a mapping that reallocates its buffers (Add,
+// a new input size) then held several times the budget. When a large buffer's bytes come back,
+// the free pages go back to the system too. (Mapping every large block instead made a live
+// frame's temporary uploads fault in fresh pages each frame.)
+constexpr std::uint64_t kTrimFrom = std::uint64_t(1) << 20;
+
+} // namespace
 
 ofFrameMemory& ofFrameMemory::process() {
     // Never destroyed: buffers that outlive the other statics still give their bytes back.
@@ -36,7 +50,10 @@ bool ofFrameMemory::reserve(std::uint64_t bytes, const char* module, const std::
     return true;
 }
 
-void ofFrameMemory::release(std::uint64_t bytes) { usedBytes -= bytes; }
+void ofFrameMemory::release(std::uint64_t bytes) {
+    usedBytes -= bytes;
+    if (bytes >= kTrimFrom) malloc_trim(0);
+}
 
 bool ofFrameMemory::fits(std::uint64_t bytes) const {
     const std::uint64_t now = usedBytes.load(), cap = limit.load();
@@ -62,6 +79,24 @@ bool ofFrameMemory::Share::reset(std::uint64_t bytes, const char* module, const 
     budget = &from;
     held = bytes;
     return true;
+}
+
+bool ofFrameMemory::Share::resetWithRoom(std::uint64_t bytes, std::uint64_t room, const char* module,
+                                         const std::string& refusal, ofFrameMemory& from) {
+    if (room > ~std::uint64_t(0) - bytes) room = ~std::uint64_t(0) - bytes; // refused as too large
+    if (!reset(bytes + room, module, refusal, from)) return false;
+    Share kept = split(bytes);
+    *this = std::move(kept);
+    return true;
+}
+
+ofFrameMemory::Share ofFrameMemory::Share::split(std::uint64_t bytes) {
+    Share part;
+    if (budget == nullptr) return part;
+    part.budget = budget;
+    part.held = std::min(bytes, held);
+    held -= part.held;
+    return part;
 }
 
 void ofFrameMemory::Share::release() {

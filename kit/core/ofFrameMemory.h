@@ -27,10 +27,10 @@ public:
     static ofFrameMemory& process();
 
     //! Takes `bytes` from the budget. When they do not fit, takes nothing, logs `refusal`
-    //! under `module` with the figures, and returns false. Each refusal (module and text) is
-    //! logged once, however often it comes back, and of a run of refusals without a success
-    //! between them only the first is logged: a refusal repeated every frame, or by every quad
-    //! of a mapping, says so once. refusals() counts them all.
+    //! under `module` with the figures (what was in use before it), and returns false. Each
+    //! refusal (module and text) is logged once, however often it comes back, and of a run of
+    //! refusals without a success between them only the first is logged: a refusal repeated
+    //! every frame, or by every quad of a mapping, says so once. refusals() counts them all.
     bool reserve(std::uint64_t bytes, const char* module, const std::string& refusal);
     //! Whether `bytes` would fit now (a reserve of them would succeed, barring a race).
     bool fits(std::uint64_t bytes) const;
@@ -56,7 +56,14 @@ public:
         //! not fit (see reserve).
         bool reset(std::uint64_t bytes, const char* module, const std::string& refusal,
                    ofFrameMemory& from = ofFrameMemory::process());
+        //! The same, holding `bytes` only when `room` more would fit beside them now (an input
+        //! that needs the first buffer showing it: a received frame, a loaded image).
+        bool resetWithRoom(std::uint64_t bytes, std::uint64_t room, const char* module,
+                           const std::string& refusal, ofFrameMemory& from = ofFrameMemory::process());
         void release();
+        //! Moves `bytes` of what it holds (at most all of it) into a share of their own, so that
+        //! one reservation made for several buffers at once is kept by each of them.
+        Share split(std::uint64_t bytes);
         std::uint64_t bytes() const { return held; }
 
     private:

@@ -74,6 +74,12 @@ void ofReleaseFramebuffers(const void* context) {
     for (ofFbo* fbo : owned) fbo->destroy();
 }
 
+std::uint64_t ofFbo::memoryCost(const Settings& s) {
+    if (s.width <= 0 || s.height <= 0) return 0;
+    return std::uint64_t(s.width) * std::uint64_t(s.height) *
+           (bytesPerTexel(s.internalformat) + (s.useDepth || s.useStencil ? 4 : 0));
+}
+
 ofFbo::ofFbo(ofFbo&& other) noexcept { *this = std::move(other); }
 
 ofFbo& ofFbo::operator=(ofFbo&& other) noexcept {
@@ -103,17 +109,10 @@ void ofFbo::allocate(int width, int height, GLint internalformat, int numSamples
     allocate(s);
 }
 
-std::uint64_t ofFbo::budgetBytes(const Settings& s) {
-    if (s.width <= 0 || s.height <= 0) return 0;
-    return std::uint64_t(s.width) * std::uint64_t(s.height) *
-           (bytesPerTexel(s.internalformat) + (s.useDepth || s.useStencil ? 4 : 0));
-}
-
 void ofFbo::allocate(const Settings& s) {
     destroy();
     if (!kitgl::canAllocate("ofFbo", s.width, s.height, s.textureTarget)) return;
-    const std::uint64_t bytes = budgetBytes(s);
-    if (!memory.reset(bytes, "ofFbo",
+    if (!memory.reset(memoryCost(s), "ofFbo",
                       "allocate(): frame buffer " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                           " refused, left unallocated")) {
         return;

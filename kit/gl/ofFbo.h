@@ -53,8 +53,6 @@ public:
     //! stays bound.
     void allocate(const Settings& settings);
     void allocate(int width, int height, GLint internalformat = GL_RGBA, int numSamples = 0);
-    //! The bytes of the frame memory budget a buffer of these settings takes.
-    static std::uint64_t budgetBytes(const Settings& settings);
     //! Releases the GL objects (this copy's reference to the texture included). The frame
     //! buffer name is deleted in its own context, made current for it when another one is.
     void destroy();
@@ -79,6 +77,10 @@ public:
     void draw(float x, float y, float width, float height) const;
     ofTexture& getTexture() { return texture; }
     const ofTexture& getTexture() const { return texture; }
+
+    //! The resident bytes a frame buffer of `settings` costs the process, as the frame memory
+    //! budget counts it.
+    static std::uint64_t memoryCost(const Settings& settings);
 
 private:
     Settings settings;

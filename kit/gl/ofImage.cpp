@@ -2,7 +2,11 @@
 #include "ofImage.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iomanip>
 #include <memory>
+#include <vector>
 
 #include "ofAllocationCheck.h"
 #include "ofFileUtils.h"
@@ -15,6 +19,8 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #include <stb_image.h>
+
+#include <spng.h>
 
 // ---- pixels -----------------------------------------------------------------------------
 
@@ -98,6 +104,7 @@ struct ImageFile {
     int height = 0;
     int channels = 0;
     bool sixteenBit = false;
+    bool palette = false; // a PNG of palette indices
 
     std::uint64_t texels() const { return std::uint64_t(width) * std::uint64_t(height); }
     std::uint64_t pixelBytes() const { return texels() * std::uint64_t(channels); }
@@ -121,6 +128,12 @@ bool readImageFile(const std::string& path, ImageFile& file) {
         return false;
     }
     file.sixteenBit = stbi_is_16_bit_from_memory(file.data(), file.size()) != 0;
+    // stb_image takes a PNG's palette indices past its palette from memory it never set: such
+    // files go through libspng and a check of every index.
+    static const char pngSignature[] = "\x89PNG\r\n\x1a\n";
+    constexpr std::size_t kColourTypeAt = 25; // signature, IHDR length and type, width, height, depth
+    file.palette = file.bytes.size() > kColourTypeAt && file.bytes.compare(0, 8, pngSignature, 8) == 0 &&
+                   file.bytes[kColourTypeAt] == 3;
     return true;
 }
 
@@ -151,11 +164,75 @@ struct FreeDecoded {
 };
 using Decoded = std::unique_ptr<stbi_uc, FreeDecoded>;
 
-// Decodes the image, its declared size reserved first: the decoder's output and the copy it
-// makes it from (16-bit images pass through twice the bytes), with the file still held.
-Decoded decode(const ImageFile& file, ofFrameMemory::Share& working) {
-    const std::uint64_t decoderBytes = (file.sixteenBit ? 4 : 2) * file.pixelBytes();
-    if (!reserve(working, file.bytes.size() + decoderBytes, file)) return nullptr;
+struct FreeSpng {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+// A palette PNG decoded to RGB, or RGBA when it has transparency, as stb_image would give it;
+// null with a line naming the file when an index passes the palette or the file is damaged.
+Decoded decodePalette(const ImageFile& file) {
+    const std::unique_ptr<spng_ctx, FreeSpng> ctx(spng_ctx_new(0));
+    spng_ihdr ihdr{};
+    spng_plte plte{};
+    spng_trns trns{};
+    std::size_t indexBytes = 0;
+    int error = ctx ? spng_set_png_buffer(ctx.get(), file.bytes.data(), file.bytes.size()) : SPNG_EMEM;
+    if (!error) error = spng_get_ihdr(ctx.get(), &ihdr);
+    if (!error) error = spng_get_plte(ctx.get(), &plte);
+    if (!error) error = spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &indexBytes);
+    std::vector<unsigned char> indices;
+    if (!error) {
+        indices.resize(indexBytes);
+        error = spng_decode_image(ctx.get(), indices.data(), indices.size(), SPNG_FMT_PNG, 0);
+    }
+    if (error) {
+        refuse(file.named(), spng_strerror(error));
+        return nullptr;
+    }
+    const bool alpha = spng_get_trns(ctx.get(), &trns) == 0;
+    if (ihdr.width != static_cast<std::uint32_t>(file.width) ||
+        ihdr.height != static_cast<std::uint32_t>(file.height) || file.channels != (alpha ? 4 : 3)) {
+        refuse(file.named(), "decoded at another size than its header declares");
+        return nullptr;
+    }
+    // Rows of packed indices (1, 2, 4 or 8 bits), each row starting on a byte.
+    const unsigned depth = ihdr.bit_depth;
+    const std::size_t rowBytes = (std::size_t(file.width) * depth + 7) / 8;
+    Decoded pixels(static_cast<stbi_uc*>(std::malloc(file.pixelBytes())));
+    if (!pixels) {
+        refuse(file.named(), "no memory to decode it");
+        return nullptr;
+    }
+    stbi_uc* out = pixels.get();
+    for (int y = 0; y < file.height; ++y) {
+        const unsigned char* row = &indices[static_cast<std::size_t>(y) * rowBytes];
+        for (int x = 0; x < file.width; ++x) {
+            const std::size_t bit = static_cast<std::size_t>(x) * depth;
+            const unsigned index = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+            if (index >= plte.n_entries) {
+                refuse(file.named(), "pixel index " + std::to_string(index) + " passes its palette of " +
+                                         std::to_string(plte.n_entries) + " entries");
+                return nullptr;
+            }
+            const spng_plte_entry& e = plte.entries[index];
+            *out++ = e.red;
+            *out++ = e.green;
+            *out++ = e.blue;
+            if (alpha) *out++ = index < trns.n_type3_entries ? trns.type3_alpha[index] : 255;
+        }
+    }
+    return pixels;
+}
+
+// What decoding takes beside the file, which stays held meanwhile: the decoder's output and the
+// copy it makes it from (16-bit images pass through twice the bytes).
+std::uint64_t decodingBytes(const ImageFile& file) {
+    return file.bytes.size() + (file.sixteenBit ? 4 : 2) * file.pixelBytes();
+}
+
+// Decodes the image; its memory was reserved by the caller.
+Decoded decode(const ImageFile& file) {
+    if (file.palette) return decodePalette(file);
     int w = 0, h = 0, n = 0;
     Decoded pixels(stbi_load_from_memory(file.data(), file.size(), &w, &h, &n, 0));
     if (!pixels) {
@@ -167,32 +244,62 @@ Decoded decode(const ImageFile& file, ofFrameMemory::Share& working) {
     return pixels;
 }
 
-bool loadPixels(ofPixels& pixels, const ImageFile& file, ofFrameMemory::Share& working) {
-    const Decoded decoded = decode(file, working);
+bool loadPixels(ofPixels& pixels, const ImageFile& file) {
+    const Decoded decoded = decode(file);
     if (!decoded) return false;
     pixels.allocate(file.width, file.height, file.channels);
     std::copy(decoded.get(), decoded.get() + file.pixelBytes(), pixels.getData());
     return true;
 }
 
+// Says when a large image starts loading and how long it took: the window waits meanwhile.
+class LoadNotice {
+public:
+    explicit LoadNotice(const ImageFile& file)
+        : announced(file.texels() * kTexelBytes >= OF_IMAGE_LOAD_NOTICE_BYTES), named(file.named()) {
+        if (announced) ofLogNotice(kModule) << "loading " << named;
+    }
+    ~LoadNotice() {
+        if (!announced) return;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ofLogNotice(kModule) << "loading " << named << " took " << std::fixed << std::setprecision(1)
+                             << seconds << " s";
+    }
+    LoadNotice(const LoadNotice&) = delete;
+    LoadNotice& operator=(const LoadNotice&) = delete;
+
+private:
+    bool announced;
+    std::string named;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
 } // namespace
 
 bool ofLoadImage(ofPixels& pixels, const std::string& path) {
     ImageFile file;
     ofFrameMemory::Share working;
-    return readImageFile(path, file) && loadPixels(pixels, file, working);
+    if (!readImageFile(path, file) || !reserve(working, decodingBytes(file), file)) return false;
+    const LoadNotice notice(file);
+    return loadPixels(pixels, file);
 }
 
-bool ofLoadImage(ofTexture& texture, const std::string& path) {
+bool ofLoadImage(ofTexture& texture, const std::string& path, const ofImageRoom& room) {
     ImageFile file;
     if (!readImageFile(path, file) || !fitsTexture(file, texture)) return false;
-    ofFrameMemory::Share texels, working;
-    if (!reserve(texels, file.texels() * kTexelBytes, file)) return false;
-    const Decoded decoded = decode(file, working);
+    // One reservation for all of it, so that a refusal reports what was in use before the image;
+    // the room asked for beside the texels is only checked, and the decoder's bytes go back after.
+    const std::uint64_t texels = ofTexture::memoryCost(file.width, file.height, GL_RGBA8);
+    const std::uint64_t beside = room ? room(file.width, file.height) : 0;
+    ofFrameMemory::Share held;
+    if (!reserve(held, texels + std::max(beside, decodingBytes(file)), file)) return false;
+    const LoadNotice notice(file);
+    const Decoded decoded = decode(file);
     if (!decoded) return false;
     static const GLenum formats[] = {0, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     texture.loadData(decoded.get(), file.width, file.height, formats[file.channels]);
-    texture.holdMemory(std::move(texels));
+    texture.holdMemory(held.split(texels));
     return texture.isAllocated();
 }
 
@@ -208,15 +315,16 @@ bool ofImage::load(const std::string& path) {
     ImageFile file;
     if (!readImageFile(path, file)) return false;
     if (useTexture && !fitsTexture(file, texture)) return false;
-    ofFrameMemory::Share kept, texels, working;
-    if (!reserve(kept, file.pixelBytes(), file)) return false;
-    if (useTexture && !reserve(texels, file.texels() * kTexelBytes, file)) return false;
+    const std::uint64_t texels = useTexture ? ofTexture::memoryCost(file.width, file.height, GL_RGBA8) : 0;
+    ofFrameMemory::Share held;
+    if (!reserve(held, file.pixelBytes() + texels + decodingBytes(file), file)) return false;
+    const LoadNotice notice(file);
     ofPixels loaded;
-    if (!loadPixels(loaded, file, working)) return false;
+    if (!loadPixels(loaded, file)) return false;
     pixels = std::move(loaded);
-    pixelMemory = std::move(kept);
+    pixelMemory = held.split(file.pixelBytes());
     update();
-    texture.holdMemory(std::move(texels));
+    texture.holdMemory(held.split(texels));
     return true;
 }
 

@@ -11,6 +11,9 @@
 
 //! Largest image file read: an uncompressed 8K RGBA image (128 MiB) with room to spare.
 constexpr std::uint64_t OF_MAX_IMAGE_FILE_BYTES = std::uint64_t(256) << 20;
+//! Images of at least these texel bytes (a 4096 x 4096 RGBA image) log a line when their load
+//! starts and one with the time it took.
+constexpr std::uint64_t OF_IMAGE_LOAD_NOTICE_BYTES = std::uint64_t(64) << 20;
 
 enum ofImageType {
     OF_IMAGE_GRAYSCALE = 0,    //!< one channel

@@ -208,6 +208,12 @@ bool ofTexture::readToPixels(ofPixels& pixels) const {
     return true;
 }
 
+std::uint64_t ofTexture::memoryCost(int width, int height, GLint internalFormat) {
+    (void)internalFormat;
+    if (width <= 0 || height <= 0) return 0;
+    return std::uint64_t(width) * std::uint64_t(height) * 4;
+}
+
 void ofTexture::holdMemory(ofFrameMemory::Share share) {
     if (name) name->memory = std::move(share);
 }

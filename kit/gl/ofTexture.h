@@ -7,6 +7,8 @@
 // shows every texture upright. A default-constructed texture makes no GL call.
 #include <GL/glew.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -81,6 +83,10 @@ public:
     //! How many copies share this GL texture (0 when not allocated).
     long getUseCount() const { return name.use_count(); }
 
+    //! The resident bytes a w x h texture of `internalFormat` costs the process, as the frame
+    //! memory budget counts it.
+    static std::uint64_t memoryCost(int width, int height, GLint internalFormat = GL_RGBA8);
+
 private:
     void applyParameters() const;       // filters and wraps of texData, texture bound
     void applyParametersBound() const;  // the same, binding the texture for it
@@ -100,9 +106,12 @@ public:
     virtual bool isUsingTexture() const = 0;
 };
 
+//! Bytes an image of w x h must leave in the frame memory budget beside its own texels.
+using ofImageRoom = std::function<std::uint64_t(int width, int height)>;
+
 //! Loads a PNG (or another format stb_image reads) from `path`, relative to the data folder,
 //! into `texture` on the default target; false and one log line when it cannot be read, or
 //! when the size it declares passes the GL's texture limit or the frame memory budget (checked
-//! before anything is decoded). The texels stay counted against the budget while the texture
-//! lives.
-bool ofLoadImage(ofTexture& texture, const std::string& path);
+//! before anything is decoded), with `room` of the image's size besides (e.g. the first buffer
+//! that will show it). The texels stay counted against the budget while the texture lives.
+bool ofLoadImage(ofTexture& texture, const std::string& path, const ofImageRoom& room = nullptr);

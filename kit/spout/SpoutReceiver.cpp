@@ -553,9 +553,11 @@ bool SpoutReceiver::acceptFormat() {
     }
     if (w == 0) return false; // a format we cannot read: wait for another
     const std::string printable = spout::printableName(l.target.name);
-    if (!memory.reset(4 * spout::frameBytes(w, h), "SpoutReceiver",
-                      "sender '" + printable + "' " + std::to_string(w) + "x" + std::to_string(h) +
-                          " (its frame in a texture and three copies) is not connected"))
+    const std::uint64_t room = frameRoom ? frameRoom(w, h) : 0;
+    if (!memory.resetWithRoom(4 * spout::frameBytes(w, h), room, "SpoutReceiver",
+                              "sender '" + printable + "' " + std::to_string(w) + "x" + std::to_string(h) +
+                                  " (its frame in a texture and three copies" +
+                                  (room ? ", with a buffer to show it," : "") + ") is not connected"))
         return false;
     std::vector<unsigned char> back(spout::frameBytes(w, h)), ready(back.size());
     {

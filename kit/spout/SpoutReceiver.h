@@ -6,6 +6,7 @@
 // that makes every call here.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     bool IsFrameNew() const { return frameNew; }
     // The receiving node's global id in the daemon, 0 when there is none (diagnostics, tests).
     std::uint32_t GetNodeId() const;
+    // The bytes that must still fit in the frame memory budget beside a sender's frames of a
+    // size (the buffer that shows them): a sender is connected only when they do, since a
+    // picture nothing can show would only hold memory. None by default.
+    using FrameRoom = std::function<std::uint64_t(unsigned int width, unsigned int height)>;
+    void SetFrameRoom(FrameRoom room) { frameRoom = std::move(room); }
     // Times a connection that got no buffer for a second was linked anew (diagnostics).
     std::uint64_t GetRelinks() const { return relinks; }
 
@@ -113,5 +119,6 @@ private:
     std::uint64_t duplicateSaid = 0; // serial whose duplicate name was logged last
     bool faultSaid = false;          // a faulty frame was logged for this connection
     bool frameNew = false;           // the last receive wrote a frame
+    FrameRoom frameRoom;             // budget to leave beside the frames, empty for none
     std::uint64_t relinks = 0;       // see GetRelinks
 };

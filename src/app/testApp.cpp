@@ -9,6 +9,7 @@
 #include "ofGraphics.h"
 #include "ofTexture.h"
 #include "ofxXmlSettings.h"
+#include "qzColourBuffer.h"
 #include "qzFrame.h"
 
 qzTextureSet inputTextures;
@@ -49,8 +50,11 @@ void testApp::setup() {
     ofSetEscapeQuitsApp(false);
     ofxBaseGui::setDefaultWidth(250);
 
+    // A missing image leaves it empty (the kit logs it). An image is loaded only when a quad's
+    // buffer of its size fits beside it: a picture no quad can show would only hold memory.
     ofTexture placeholder;
-    ofLoadImage(placeholder, PLACEHOLDER_IMAGE); // a missing image leaves it empty; the kit logs it
+    ofLoadImage(placeholder, PLACEHOLDER_IMAGE,
+                [](int w, int h) { return ofFbo::memoryCost(qzColourBufferSettings(w, h)); });
     inputTextures.add(placeholder);
 
     renderer = std::make_shared<qzHomoRendererUI>(1, 1, mainWindow);
@@ -67,10 +71,13 @@ void testApp::setup() {
     ofAddListener(qzFrame::get(mainWindow)->resized, this, &testApp::onContainerResized, kOrder);
     placeViews();
 
+    // The hot-key list starts collapsed; the panel as it then is must fit a restored window.
+    if (auto* hotKeys = dynamic_cast<ofxQZGuiGroup*>(panel->getControl("Hot Keys"))) hotKeys->minimize();
+    const ofRectangle panelShape = panel->getShape();
+    renderer->setMinimumWindowSize(ofVec2f(panelShape.getMaxX(), panelShape.getMaxY()));
+
     renderer->loadSetting(qzHomoRendererUI::SETTINGS_PATH);
     loadSpoutSettings();
-
-    if (auto* hotKeys = dynamic_cast<ofxQZGuiGroup*>(panel->getControl("Hot Keys"))) hotKeys->minimize();
 
     // Measured before the first update, which opens the output window when the mapping file
     // switched Monitor Mode on.
@@ -155,6 +162,9 @@ void testApp::loadSpoutSettings() {
     xml.pushTag("SPOUT", 0); // when it fails, NAME is looked for at the top level
     const std::string name = xml.getValue("NAME", std::string(), 0);
     receiver = std::make_shared<SpoutLib::Receiver>(name, GL_RGBA8);
+    // As with the placeholder: a sender is taken only when a quad's buffer of its size fits too.
+    receiver->spoutReceiver.SetFrameRoom(
+        [](unsigned int w, unsigned int h) { return ofFbo::memoryCost(qzColourBufferSettings(int(w), int(h))); });
 }
 
 void testApp::saveSpoutSettings() {

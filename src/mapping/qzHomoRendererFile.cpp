@@ -206,6 +206,13 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
     windowRect.y = windowPosition(readFloat(settings, "Y", windowRect.y));
     windowRect.width = windowSize(readFloat(settings, "W", windowRect.width), windowRect.width);
     windowRect.height = windowSize(readFloat(settings, "H", windowRect.height), windowRect.height);
+    if (windowRect.width < minimumWindowSize.x || windowRect.height < minimumWindowSize.y) {
+        const ofVec2f saved(windowRect.width, windowRect.height);
+        windowRect.width = std::max(windowRect.width, minimumWindowSize.x);
+        windowRect.height = std::max(windowRect.height, minimumWindowSize.y);
+        ofLogNotice(kModule) << "the saved window size " << saved.x << "x" << saved.y << " is raised to "
+                             << windowRect.width << "x" << windowRect.height << ", so that the panel fits";
+    }
     restoreWindowRect();
     fullscreenDirty = true;
 

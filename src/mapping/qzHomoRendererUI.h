@@ -125,6 +125,9 @@ public:
     void saveSetting(const std::string& path);
     //! Reads a mapping file; a missing or malformed one changes nothing.
     void loadSetting(const std::string& path);
+    //! The least window size a file may restore (the panel must fit); a smaller saved size is
+    //! raised to it, with a line.
+    void setMinimumWindowSize(ofVec2f size) { minimumWindowSize = size; }
 
     // --- state for the hot keys, the file and the application ---
 
@@ -235,5 +238,6 @@ private:
     qzOutputBuffer::Key frameKeyScratch; // the frame's key, kept to reuse its storage
     std::weak_ptr<ofAppBaseWindow> window; // the window it manages; not kept alive
     ofRectangle windowRect;              // that window's position and size while windowed
+    ofVec2f minimumWindowSize;           // the least size a file restores
     bool applyToHomos = true;            // off while a load's sync only shows the values
 };

@@ -301,7 +301,10 @@ bool qzHomoUI::split(bool horizontal) {
     }
     ctrlPntRearrangedByHomo = false;
     const bool done = horizontal ? grid.subdivideRows() : grid.subdivideColumns();
-    if (done) rebuildCtrlRects();
+    if (done) {
+        rebuildCtrlRects();
+        meshDirty = true; // what the window shows follows the grid the mapping holds
+    }
     return done;
 }
 

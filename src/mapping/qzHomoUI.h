@@ -100,7 +100,8 @@ public:
     //! move) and in rearranged mode re-derives every other point and handle from it.
     void updateFromCtrlRects();
     //! Doubles the inner rows (horizontal) or columns (vertical); in rearranged mode with an
-    //! overlap, the first request only leaves that mode. A split beyond
+    //! overlap, the first request only leaves that mode. A split marks the mesh, so the next
+    //! frame shows the split grid. A split beyond
     //! qzMappingLimits::MAX_POINTS is refused: false, nothing changes.
     bool splitHorizontal();
     bool splitVertical();

@@ -225,7 +225,7 @@ ofVec2f bufferSizeOf(const ofTexture& input, const ofRectangle& widened) {
 }
 
 std::uint64_t colourBufferBytes(ofVec2f size) {
-    return ofFbo::budgetBytes(qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y)));
+    return ofFbo::memoryCost(qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y)));
 }
 
 } // namespace
@@ -251,7 +251,7 @@ bool qzSeamlessUnit::ensureBuffer(const ofTexture& input) {
     fbo.destroy();
     const ofFbo::Settings settings =
         qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y));
-    const bool fits = ofFrameMemory::process().fits(ofFbo::budgetBytes(settings));
+    const bool fits = ofFrameMemory::process().fits(ofFbo::memoryCost(settings));
     fbo.allocate(settings);
     passStale = true;
     outputVersion = qzNewPictureVersion();

@@ -15,6 +15,7 @@
 #include "app_harness.h"
 #include "ofxGuiGroup.h"
 #include "qzFedFifo.h"
+#include "qzColourBuffer.h"
 #include "qzGLTest.h"
 
 using qzgltest::near;
@@ -152,6 +153,61 @@ TEST_F(AppTest, APlaceholderThatIsAFifoIsRefusedUnreadLikeAMissingOne) {
     EXPECT_FALSE(inputTextures.get(0)->getTexture().isAllocated());
     EXPECT_EQ(app->renderer->getHomos().size(), 1u);
     EXPECT_EQ(fifo.unread(), png);
+}
+
+// A placeholder is loaded only when a quad's buffer of its size fits beside it; otherwise it is
+// refused whole in one line naming it, rather than held while no quad can show it. A grey image
+// decodes in less than that buffer takes, so the decoding alone would not refuse it.
+TEST_F(AppTest, APlaceholderIsLoadedOnlyWithRoomForAQuadBufferOfItsSize) {
+    const int w = 256, h = 192;
+    const std::vector<unsigned char> grey(static_cast<std::size_t>(w) * h, 128);
+    ASSERT_TRUE(
+        stbi_write_png((root / testApp::PLACEHOLDER_IMAGE).string().c_str(), w, h, 1, grey.data(), w));
+    const std::uint64_t file = std::filesystem::file_size(root / testApp::PLACEHOLDER_IMAGE);
+    const std::uint64_t texels = ofTexture::memoryCost(w, h, GL_RGBA8);
+    const std::uint64_t quadBuffer = ofFbo::memoryCost(qzColourBufferSettings(w, h));
+    const std::uint64_t output = ofFbo::memoryCost(qzOutputBufferSettings(1280, 960));
+    ASSERT_GT(quadBuffer, file + 2 * grey.size());
+    ofFrameMemory& budget = ofFrameMemory::process();
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "room for the quad's buffer" : "room for decoding only");
+        budget.setBudget(budget.used() + texels + (room ? quadBuffer + output : quadBuffer - 1));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        start();
+        const std::string logged = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(HasFatalFailure());
+        pass(2);
+        const bool loaded = inputTextures.get(0)->getTexture().isAllocated();
+        const bool shown = app->renderer->getHomos()[0]->getSeamlessUnit().getTexture().isAllocated();
+        stop();
+        budget.setBudget(ofFrameMemory::kBudgetBytes);
+        EXPECT_EQ(loaded, room);
+        EXPECT_EQ(shown, room);
+        const std::string named =
+            "image \"" + ofToDataPath(testApp::PLACEHOLDER_IMAGE) + "\" 256x192 not loaded";
+        EXPECT_EQ(count(logged, named), room ? 0 : 1) << logged;
+        EXPECT_EQ(count(logged, "256x192"), room ? 0 : 1) << "no buffer of its size is tried: " << logged;
+    }
+}
+
+// A window saved smaller than the panel restarts large enough for it, and says so.
+TEST_F(AppTest, ASavedWindowSmallerThanThePanelIsRaisedToIt) {
+    std::ofstream(root / qzHomoRendererUI::SETTINGS_PATH) << "<X>40</X><Y>30</Y><W>1</W><H>1</H>";
+    testing::internal::CaptureStdout();
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    const ofRectangle panel = app->panel->getShape();
+    const ofRectangle restored = app->renderer->getWindowRect();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GE(restored.width, panel.getMaxX());
+    EXPECT_GE(restored.height, panel.getMaxY());
+    EXPECT_EQ(count(out, "the saved window size 1x1 is raised to"), 1) << out;
+    for (int i = 0; i < 200 && window->getWidth() < panel.getMaxX(); ++i)
+        pass();
+    EXPECT_GE(window->getWidth(), panel.getMaxX());
+    EXPECT_GE(window->getHeight(), panel.getMaxY());
 }
 
 // The kit does not clear the main window; every pixel is still drawn each pass, whatever the
@@ -531,4 +587,25 @@ TEST_F(AppTest, EachLoadedMappingIsThePictureTheWindowShows) {
         EXPECT_EQ(misses, 0);
     }
     EXPECT_NO_GL_ERROR();
+}
+
+// Full screen and back, nothing else changed: the window is where it was, at its size.
+TEST_F(AppTest, FullScreenAndBackReturnsTheWindowToItsRectangle) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    window->setWindowShape(900, 700);
+    window->setWindowPosition(120, 90);
+    waitFor([&] { return window->getWidth() == 900 && window->getWindowPosition() == ofVec2f(120, 90); },
+            "the window placed");
+    pass(2);
+    for (const int toggle : {GLFW_KEY_F11, GLFW_KEY_F11}) {
+        const bool on = !window->isFullscreen();
+        key(toggle);
+        waitFor([&] { return window->isFullscreen() == on; }, on ? "full screen" : "windowed");
+        pass(2);
+    }
+    waitFor([&] { return window->getWidth() == 900 && window->getHeight() == 700; }, "the size back");
+    waitFor([&] { return window->getWindowPosition() == ofVec2f(120, 90); }, "the position back");
+    EXPECT_EQ(window->getWindowPosition(), ofVec2f(120, 90));
+    EXPECT_EQ(app->renderer->getWindowRect(), ofRectangle(120, 90, 900, 700));
 }

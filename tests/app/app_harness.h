@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -58,6 +60,23 @@ protected:
     void pass(int count = 1) {
         for (int i = 0; i < count; ++i)
             ofGetMainLoop()->pass();
+    }
+    // Runs `step` (a pass of the kit's loop) until `done` holds; fails naming `what` when only a
+    // real fault could keep it from holding, however loaded the machine.
+    void waitFor(const std::function<bool()>& done, const char* what,
+                 const std::function<void()>& step = {}) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "never happened: " << what;
+                return;
+            }
+            if (step) {
+                step();
+            } else {
+                pass();
+            }
+        }
     }
     // Ends the application and clears what it left in the process (see qzStopApp).
     void stop() {

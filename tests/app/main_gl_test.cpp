@@ -53,6 +53,12 @@ TEST(ProgramExit, NoWindowEndsWithAFailureStatusAndSaysSo) {
         EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE) << log;
         EXPECT_NE(log.find("GLFW could not start"), std::string::npos) << log;
         EXPECT_NE(log.find("qzmapper: no main window"), std::string::npos) << log;
+        // The retries say why once, not once a try.
+        std::size_t glfwLines = 0;
+        for (std::size_t at = log.find("GLFW error"); at != std::string::npos;
+             at = log.find("GLFW error", at + 1))
+            ++glfwLines;
+        EXPECT_LE(glfwLines, 1u) << log;
     }
 }
 

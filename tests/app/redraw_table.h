@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SpoutSender.h"
+#include "ofFrameMemory.h"
 #include "app_harness.h"
 #include "qzGLTest.h"
 
@@ -115,6 +116,7 @@ protected:
         capturing = true;
     }
     void TearDown() override {
+        restoreBudget();
         if (capturing) {
             const std::string out = testing::internal::GetCapturedStdout();
             if (HasFailure()) std::printf("%s", out.c_str());
@@ -140,14 +142,7 @@ protected:
     // Passes until `done` holds; fails naming `what` when only a real fault could keep it from
     // holding, however loaded the machine.
     void passUntil(const std::function<bool()>& done, const char* what) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                ADD_FAILURE() << "never happened: " << what;
-                return;
-            }
-            pass();
-        }
+        waitFor(done, what, [this] { pass(); });
     }
 
     // The sender's picture, published once: the sender stays still until a row publishes again.
@@ -519,6 +514,55 @@ protected:
             {"F11 again", [this] { fullscreen([this] { key(GLFW_KEY_F11); }, false); }},
             {"Fullscreen", [this] { fullscreen([this] { renderer().fullscreen = true; }, true); }},
             {"Fullscreen off", [this] { fullscreen([this] { renderer().fullscreen = false; }, false); }},
+            // Handles shown and hidden again with nothing moved, also around a resize and a quad
+            // added and removed: no handle may come back from the kept buffer.
+            {"c: the handles shown, nothing moved", [this] { key(GLFW_KEY_C); }},
+            {"c again: hidden", [this] { key(GLFW_KEY_C); }},
+            {"c, then the window at another size",
+             [this] {
+                 key(GLFW_KEY_C);
+                 resizeTo(1040, 780);
+             }},
+            {"c again after the resize", [this] { key(GLFW_KEY_C); }},
+            {"the window back after the handles", [this] { resizeTo(1280, 960); }},
+            {"c, then a quad added and removed",
+             [this] {
+                 key(GLFW_KEY_C);
+                 renderer().add = true;
+                 pass();
+                 renderer().remove = true;
+             }},
+            {"c again after the quad came and went", [this] { key(GLFW_KEY_C); }},
+            // Buffers refused by a budget with no room left: each refusal is a change of picture.
+            {"a quad buffer refused",
+             [this] {
+                 tightBudget();
+                 renderer().roi = ofRectangle(0.05f, 0.1f, 0.85f, 0.8f);
+                 pass();
+                 if (renderer().getCurrentHomo()->getSeamlessUnit().getTexture().isAllocated())
+                     ADD_FAILURE() << "the quad's buffer was made";
+             }},
+            {"t with the quad buffer refused", [this] { key(GLFW_KEY_T); }},
+            {"t again with the quad buffer refused", [this] { key(GLFW_KEY_T); }},
+            {"F1 with the quad buffer refused", [this] { key(GLFW_KEY_F1); }},
+            {"F1 again with the quad buffer refused", [this] { key(GLFW_KEY_F1); }},
+            {"the budget back, the quad buffer made",
+             [this] {
+                 restoreBudget();
+                 renderer().roi = ofRectangle(0, 0, 1, 1);
+             }},
+            {"the output buffer refused at another window size",
+             [this] {
+                 tightBudget();
+                 resizeTo(1000, 800);
+                 if (renderer().getFbo().isAllocated() && renderer().getFbo().getWidth() == 1000)
+                     ADD_FAILURE() << "the output buffer was made";
+             }},
+            {"the budget back, the window back",
+             [this] {
+                 restoreBudget();
+                 resizeTo(1280, 960);
+             }},
         };
         table.insert(table.end(), rest.begin(), rest.end());
         if (input == Input::Placeholder) {
@@ -563,6 +607,11 @@ protected:
         }
         return table;
     }
+
+    // No room in the frame memory budget: every buffer made from now on is refused, whatever
+    // the one it replaces gave back.
+    static void tightBudget() { ofFrameMemory::process().setBudget(0); }
+    static void restoreBudget() { ofFrameMemory::process().setBudget(ofFrameMemory::kBudgetBytes); }
 
     static constexpr int kSenderWidth = 800, kSenderHeight = 600;
     std::unique_ptr<SpoutSender> sender;

@@ -350,3 +350,31 @@ TEST_F(QuadGLTest, AFreelyMovedPointOfARendererQuadSurvivesRearrangedModeAndTab)
     step();   // a real corner move re-derives it from the corners
     EXPECT_FALSE(quadtest::nearVec(homo->getGrid().getPoint(4).second, moved, 1e-3f));
 }
+
+TEST_F(QuadGLTest, ASplitShowsTheSplitGridAtOnce) {
+    // Inner points moved off the corners' homography: the split's new points lie on it, so the
+    // split grid draws another picture than the one before the split.
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "H" : "V");
+        qzHomoGrid grid = centredGrid(2, 2);
+        grid.getPoint(4).second += ofVec2f(0.08f, -0.06f);
+        grid.getPoint(1).second += ofVec2f(0.05f, -0.1f);
+        quad->setCtrlPntRearrangedByHomo(false);
+        showPicture(grid);
+        const Snapshot before = drawFrame();
+        ASSERT_TRUE(horizontal ? quad->splitHorizontal() : quad->splitVertical());
+        const Snapshot split = drawFrame();
+
+        // The same split grid given to a quad afresh.
+        const qzHomoGrid splitGrid = quad->getGrid();
+        ASSERT_GT(splitGrid.getNumPoints(), grid.getNumPoints());
+        frame->removeAll();
+        quad = std::make_unique<qzHomoUI>();
+        frame->addChild(quad.get());
+        quad->setCtrlPntRearrangedByHomo(false);
+        showPicture(splitGrid);
+        const Snapshot fresh = drawFrame();
+        ASSERT_NE(before.px, fresh.px) << "the fixture's split must change the picture";
+        EXPECT_EQ(split.px, fresh.px);
+    }
+}

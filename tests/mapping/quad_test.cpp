@@ -266,11 +266,12 @@ TEST_F(QuadTest, SplitsLeaveRearrangedModeFirstWhenThereIsAnOverlap) {
         split();
         EXPECT_FALSE(quad.isCtrlPntRearrangedByHomo());
         EXPECT_EQ(quad.getChildren().size(), quad.getCtrlRects().size());   // all shown now
-        EXPECT_FALSE(quad.isMeshDirty());                                   // a split marks no mesh
+        EXPECT_EQ(quad.isMeshDirty(), !overlapped); // a split marks the mesh; leaving the mode does not
         if (overlapped) {
             EXPECT_EQ(quad.getCtrlRects().size(), start);
             EXPECT_EQ(quad.getGrid().getRows() * quad.getGrid().getCols(), 1);
             split();
+            EXPECT_TRUE(quad.isMeshDirty());
         }
         const qzHomoGrid g = quad.getGrid();
         EXPECT_EQ(c.horizontal ? g.getRows() : g.getCols(), 2);

@@ -90,6 +90,36 @@ TEST(ofFrameMemory, ARefusalThatComesBackBetweenSuccessesIsLoggedOnceAndCounted)
     EXPECT_FALSE(budget.fits(999));
 }
 
+TEST(ofFrameMemory, OneReservationSplitsAndRoomIsCheckedButNotHeld) {
+    ofFrameMemory budget(1000);
+    ofFrameMemory::Share all;
+    ASSERT_TRUE(all.reset(900, "test", "all", budget));
+    {
+        ofFrameMemory::Share part = all.split(300);
+        ofFrameMemory::Share more = all.split(5000);
+        EXPECT_EQ(part.bytes(), 300u);
+        EXPECT_EQ(more.bytes(), 600u) << "at most what was held";
+        EXPECT_EQ(all.bytes(), 0u);
+        EXPECT_EQ(budget.used(), 900u);
+        all.release();
+        EXPECT_EQ(budget.used(), 900u) << "the parts hold it";
+    }
+    EXPECT_EQ(budget.used(), 0u);
+
+    ofFrameMemory::Share frame;
+    EXPECT_TRUE(frame.resetWithRoom(400, 600, "test", "frame", budget)) << "exactly fits";
+    EXPECT_EQ(frame.bytes(), 400u);
+    EXPECT_EQ(budget.used(), 400u) << "the room is not held";
+    ofFrameMemory::Share other;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(other.resetWithRoom(100, 501, "test", "other with room", budget));
+    EXPECT_FALSE(other.resetWithRoom(1, ~std::uint64_t(0), "test", "no wrap", budget));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("other with room"), std::string::npos) << logged;
+    EXPECT_EQ(other.bytes(), 0u);
+    EXPECT_EQ(budget.used(), 400u);
+}
+
 TEST(ofFrameMemory, TheProcessBudgetIsTheStatedOne) {
     EXPECT_EQ(ofFrameMemory::process().budget(), ofFrameMemory::kBudgetBytes);
     EXPECT_EQ(&ofFrameMemory::process(), &ofFrameMemory::process());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -62,6 +63,28 @@ TEST_F(ofTextureTest, DefaultsToARectangleTextureAddressedInTexels) {
     EXPECT_EQ(t.getTextureData().tex_t, 30);
     EXPECT_EQ(t.getTextureData().tex_u, 20);
     EXPECT_TRUE(near(qzgltest::texturePixel(t, 29, 19), RGBA{0, 0, 0, 0})) << "starts cleared";
+    EXPECT_NO_GL_ERROR();
+}
+
+// A height that is no multiple of the zero-fill's band (63 rows at this width): the last,
+// shorter band is cleared too, also where a texture of the same size was just freed dirty.
+TEST_F(ofTextureTest, ANewTextureOfAnOddHeightReadsBackAllZeros) {
+    const int w = 2049, h = 1025;
+    const std::vector<unsigned char> dirt(static_cast<std::size_t>(w) * h * 4, 0xff);
+    for (int round = 0; round < 2; ++round) {
+        ofTexture dirty;
+        dirty.loadData(dirt.data(), w, h, GL_RGBA);
+        dirty.clear();
+        glFinish();
+        ofTexture fresh;
+        fresh.allocate(w, h, GL_RGBA8);
+        ofPixels pixels;
+        ASSERT_TRUE(fresh.readToPixels(pixels));
+        const unsigned char* p = pixels.getData();
+        const std::size_t nonZero = static_cast<std::size_t>(
+            std::count_if(p, p + pixels.size(), [](unsigned char v) { return v != 0; }));
+        EXPECT_EQ(nonZero, 0u) << "round " << round;
+    }
     EXPECT_NO_GL_ERROR();
 }
 
@@ -350,6 +373,149 @@ TEST_F(ofImageTest, ALoadedImageIsChargedForItsTexelsAndDecodesWithinTheBudget) 
     EXPECT_NE(testing::internal::GetCapturedStderr().find("frame memory budget"), std::string::npos);
     EXPECT_EQ(budget.used(), before);
     budget.setBudget(ofFrameMemory::kBudgetBytes);
+    EXPECT_NO_GL_ERROR();
+}
+
+namespace {
+
+// A PNG file of `rows` (filter bytes added here) with the header's depth and colour type, and a
+// palette and its transparency when given (3 bytes an entry; 1 byte an entry).
+std::string pngFile(int width, int height, int depth, int colourType, const std::vector<std::string>& rows,
+                    const std::string& palette = "", const std::string& transparency = "") {
+    const auto chunk = [](const char* type, const std::string& data) {
+        std::string out;
+        const auto u32 = [&out](std::uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out += static_cast<char>((v >> shift) & 0xff);
+        };
+        u32(static_cast<std::uint32_t>(data.size()));
+        const std::string body = type + data;
+        out += body;
+        u32(static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+        return out;
+    };
+    std::string header;
+    for (int v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += static_cast<char>((v >> shift) & 0xff);
+    header += {static_cast<char>(depth), static_cast<char>(colourType), 0, 0, 0};
+    std::string raw;
+    for (const std::string& row : rows)
+        raw += '\0' + row;
+    std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    std::string png = "\x89PNG\r\n\x1a\n" + chunk("IHDR", header);
+    if (!palette.empty()) png += chunk("PLTE", palette);
+    if (!transparency.empty()) png += chunk("tRNS", transparency);
+    return png + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+} // namespace
+
+TEST_F(ofImageTest, APaletteImageShowsItsPaletteAndOneWhoseIndicesPassItIsRefused) {
+    const std::string twoColours("\xff\x00\x00\x00\x00\xff", 6); // red, blue
+    const struct {
+        const char* name;
+        int depth;
+        std::vector<std::string> rows;
+        std::string transparency;
+        const char* refusal; // nullptr: loads as red, blue / blue, red (alpha 255, then 0 for blue)
+    } cases[] = {
+        {"eight bits", 8, {std::string("\0\1", 2), std::string("\1\0", 2)}, "", nullptr},
+        {"one bit", 1, {"\x40", "\x80"}, "", nullptr},
+        {"transparent blue",
+         8,
+         {std::string("\0\1", 2), std::string("\1\0", 2)},
+         std::string("\xff\x00", 2),
+         nullptr},
+        {"index 63 of 2",
+         8,
+         {std::string("\0\x3f", 2), std::string("\1\0", 2)},
+         "",
+         "index 63 passes its palette of 2"},
+        {"index 2 of 2 in two bits", 2, {"\x20", "\x40"}, "", "index 2 passes its palette of 2"},
+    };
+    ofFrameMemory& budget = ofFrameMemory::process();
+    const std::uint64_t before = budget.used();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir / "image" / "p.png", std::ios::binary)
+            << pngFile(2, 2, c.depth, 3, c.rows, twoColours, c.transparency);
+        for (int attempt = 0; attempt < 3; ++attempt) { // process memory would differ between runs
+            ofTexture texture;
+            ofImage image;
+            testing::internal::CaptureStderr();
+            const bool loaded = ofLoadImage(texture, "image/p.png");
+            const bool imageLoaded = image.load("image/p.png");
+            const std::string logged = testing::internal::GetCapturedStderr();
+            if (c.refusal != nullptr) {
+                EXPECT_FALSE(loaded);
+                EXPECT_FALSE(imageLoaded);
+                EXPECT_FALSE(texture.isAllocated());
+                EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << "one line each: " << logged;
+                EXPECT_NE(logged.find(c.refusal), std::string::npos) << logged;
+                EXPECT_NE(logged.find("p.png\" 2x2"), std::string::npos) << logged;
+                continue;
+            }
+            ASSERT_TRUE(loaded) << logged;
+            ASSERT_TRUE(imageLoaded) << logged;
+            EXPECT_EQ(logged, "");
+            const bool alpha = !c.transparency.empty();
+            EXPECT_EQ(image.getPixels().getNumChannels(), alpha ? 4 : 3);
+            const RGBA r{255, 0, 0, 255}, b{0, 0, 255, alpha ? 0 : 255};
+            EXPECT_EQ(qzgltest::texturePixel(texture, 0, 0), r);
+            EXPECT_EQ(qzgltest::texturePixel(texture, 1, 0), b);
+            EXPECT_EQ(qzgltest::texturePixel(texture, 0, 1), b);
+            EXPECT_EQ(qzgltest::texturePixel(texture, 1, 1), r);
+            EXPECT_EQ(image.getColor(1, 0), ofColor(b.r, b.g, b.b, b.a));
+        }
+    }
+    EXPECT_EQ(budget.used(), before);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(ofImageTest, DecodingIsChargedForTheFileAndForTwiceTheWorkOfASixteenBitImage) {
+    // Noisy RGB pictures of one size, 8 and 16 bits a channel: the files hardly compress.
+    const int w = 64, h = 32;
+    std::vector<std::string> rows8(h), rows16(h);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        for (int i = 0; i < w * 3; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const char v = static_cast<char>(seed >> 24);
+            rows8[y] += v;
+            rows16[y] += {v, v};
+        }
+    }
+    const std::string png8 = pngFile(w, h, 8, 2, rows8), png16 = pngFile(w, h, 16, 2, rows16);
+    std::ofstream(dir / "image" / "8.png", std::ios::binary) << png8;
+    std::ofstream(dir / "image" / "16.png", std::ios::binary) << png16;
+    const std::uint64_t texels = ofTexture::memoryCost(w, h, GL_RGBA8), pixels = std::uint64_t(w) * h * 3;
+    ASSERT_GT(png8.size(), pixels / 2) << "the file must weigh in the sums";
+    ofFrameMemory& budget = ofFrameMemory::process();
+    const std::uint64_t before = budget.used();
+    const auto loads = [&](const char* name, std::uint64_t room) {
+        budget.setBudget(before + room);
+        ofTexture texture;
+        testing::internal::CaptureStderr();
+        const bool loaded = ofLoadImage(texture, std::string("image/") + name);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        budget.setBudget(ofFrameMemory::kBudgetBytes);
+        EXPECT_TRUE(!loaded || logged.empty()) << logged;
+        return loaded;
+    };
+    // The 8-bit image: its texels, then its file with two copies of its pixels while it decodes.
+    const std::uint64_t need8 = texels + png8.size() + 2 * pixels;
+    EXPECT_TRUE(loads("8.png", need8));
+    EXPECT_FALSE(loads("8.png", need8 - 1)) << "the file's own bytes count";
+    // Room for the larger file and the 8-bit image's work does not decode 16 bits.
+    EXPECT_FALSE(loads("16.png", texels + png16.size() + 2 * pixels));
+    EXPECT_TRUE(loads("16.png", texels + png16.size() + 4 * pixels));
+    EXPECT_EQ(budget.used(), before);
     EXPECT_NO_GL_ERROR();
 }
 

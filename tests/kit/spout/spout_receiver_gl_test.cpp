@@ -243,6 +243,39 @@ TEST_F(SpoutReceiverGL, ASenderTooLargeForTheFrameMemoryBudgetIsNotConnected) {
     EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(SpoutReceiverGL, ASenderIsConnectedOnlyWithRoomForTheBufferThatShowsIt) {
+    constexpr unsigned int w = 16, h = 8;
+    const std::uint64_t before = ofFrameMemory::process().used();
+    const std::uint64_t frames = 4 * std::uint64_t(w) * h * 4; // texture and three copies
+    const std::uint64_t buffer = std::uint64_t(w) * h * 4;
+    const std::vector<unsigned char> frame = pattern(w, h, 1);
+    SpoutSender sender;
+    ASSERT_TRUE(sender.CreateSender("room", w, h));
+    ASSERT_TRUE(sender.SendImage(frame.data(), w, h));
+    SpoutReceiver receiver;
+    receiver.SetFrameRoom([](unsigned int fw, unsigned int fh) { return std::uint64_t(fw) * fh * 4; });
+    char name[256] = "room";
+    unsigned int width = 0, height = 0;
+
+    // The frames alone would fit; with the buffer beside them they do not.
+    ofFrameMemory::process().setBudget(before + frames + buffer - 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(waitUntil([&] { return !receiver.CreateReceiver(name, width, height) && width == w; }));
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("'room' 16x8"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("a buffer to show it"), std::string::npos) << logged;
+    EXPECT_FALSE(receiver.IsConnected());
+    EXPECT_EQ(ofFrameMemory::process().used(), before);
+
+    // Room enough: connected, holding its frames only (the buffer is its shower's to take).
+    ofFrameMemory::process().setBudget(before + frames + buffer);
+    EXPECT_TRUE(waitUntil([&] { return receiver.CreateReceiver(name, width, height); }));
+    EXPECT_EQ(ofFrameMemory::process().used(), before + frames);
+    receiver.ReleaseReceiver();
+    ofFrameMemory::process().setBudget(ofFrameMemory::kBudgetBytes);
+    EXPECT_EQ(ofFrameMemory::process().used(), before);
+}
+
 namespace {
 
 // GStreamer's stock producer: a solid test pattern published under `name` in provide mode.
