@@ -30,12 +30,11 @@ bool ofFrameMemory::reserve(std::uint64_t bytes, const char* module, const std::
         const std::uint64_t cap = limit.load();
         if (bytes > cap || now > cap - bytes) {
             ++refusalCount;
-            const bool firstOfRun = !refusing.exchange(true);
             bool firstOfKind = false;
             {
                 std::lock_guard<std::mutex> hold(loggedLock);
                 // Bounded: refusals of ever new sizes stop being logged rather than grow it.
-                if (firstOfRun && logged.size() < 256)
+                if (logged.size() < 256)
                     firstOfKind = logged.insert(std::string(module) + ": " + refusal).second;
             }
             if (firstOfKind) {
@@ -46,7 +45,6 @@ bool ofFrameMemory::reserve(std::uint64_t bytes, const char* module, const std::
             return false;
         }
     } while (!usedBytes.compare_exchange_weak(now, now + bytes));
-    refusing = false;
     return true;
 }
 

@@ -28,9 +28,9 @@ public:
 
     //! Takes `bytes` from the budget. When they do not fit, takes nothing, logs `refusal`
     //! under `module` with the figures (what was in use before it), and returns false. Each
-    //! refusal (module and text) is logged once, however often it comes back, and of a run of
-    //! refusals without a success between them only the first is logged: a refusal repeated
-    //! every frame, or by every quad of a mapping, says so once. refusals() counts them all.
+    //! refusal (module and text) is logged once, however often it comes back: a refusal
+    //! repeated every frame, or by every quad of a mapping, says so once, while another item
+    //! refused right after it still gets its own line. refusals() counts them all.
     bool reserve(std::uint64_t bytes, const char* module, const std::string& refusal);
     //! Whether `bytes` would fit now (a reserve of them would succeed, barring a race).
     bool fits(std::uint64_t bytes) const;
@@ -74,7 +74,6 @@ public:
 private:
     std::atomic<std::uint64_t> limit;
     std::atomic<std::uint64_t> usedBytes{0};
-    std::atomic<bool> refusing{false};  // the last reserve was refused
     std::atomic<std::uint64_t> refusalCount{0};
     std::mutex loggedLock;
     std::set<std::string> logged; // module and text of each refusal logged

@@ -18,7 +18,7 @@ int lines(const std::string& text) {
 
 }  // namespace
 
-TEST(ofFrameMemory, RefusesWhatPassesTheBudgetAndLogsARunOfRefusalsOnce) {
+TEST(ofFrameMemory, RefusesWhatPassesTheBudgetAndLogsEachRefusalOnce) {
     ofFrameMemory budget(1000);
     ofFrameMemory::Share a, b;
     EXPECT_TRUE(a.reset(600, "test", "a", budget));
@@ -35,17 +35,21 @@ TEST(ofFrameMemory, RefusesWhatPassesTheBudgetAndLogsARunOfRefusalsOnce) {
     EXPECT_EQ(c.bytes(), 0u);
     EXPECT_EQ(budget.used(), 1000u) << "a refusal takes nothing";
 
-    // Sizes that would wrap a sum are refused too.
+    // Sizes that would wrap a sum are refused too; another refusal right after the first
+    // still gets its own line.
     testing::internal::CaptureStderr();
     EXPECT_FALSE(budget.reserve(~std::uint64_t(0), "test", "huge"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "still the same run";
+    const std::string huge = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(huge), 1) << huge;
+    EXPECT_NE(huge.find("huge"), std::string::npos);
 
-    // Released bytes can be had again, and a success ends the run of refusals.
+    // Released bytes can be had again; a refusal already logged stays quiet after a success.
     b.release();
     EXPECT_EQ(budget.used(), 600u);
     EXPECT_TRUE(c.reset(400, "test", "c", budget));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(budget.reserve(1, "test", "again"));
+    EXPECT_FALSE(budget.reserve(1, "test", "huge"));
     EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 1);
 
     // A share gives back what it held when it takes a new size, moves or ends.

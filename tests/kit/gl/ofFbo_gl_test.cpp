@@ -95,7 +95,8 @@ TEST_F(ofFboTest, BuffersBeyondTheFrameMemoryBudgetAreRefusedAndGiveBackWhatThey
     fbos[2].allocate(8, 8, GL_RGBA8);
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fbos[2].isAllocated()) << "beyond the budget";
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << "said once: " << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << "a line for each size: " << logged;
+    EXPECT_NE(logged.find("8x8"), std::string::npos) << logged;
     EXPECT_EQ(budget.used(), before + 2 * 64 * 64 * 4);
 
     // Reallocating at another size, moving and destroying keep the account right.
