@@ -457,6 +457,8 @@ TEST_F(MonitorModeTest, ThirtyCyclesLoseNoGLObjectFrameOrWindow) {
     ASSERT_FALSE(HasFatalFailure());
     twoQuads();
     ASSERT_FALSE(HasFatalFailure());
+    for (qzHomoUI* homo : app->renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.1f, 0.2f, 0.1f)); // blend passes, so blend buffers
     key(GLFW_KEY_F1); // the panel's text makes the font's texture now, not in the first cycle
     pass();
     const ofGLObjectCounts before = ofGetGLObjectCounts();
