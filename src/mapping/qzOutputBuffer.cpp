@@ -29,7 +29,9 @@ qzOutputBuffer::Path qzOutputBuffer::choosePath(const Facts& f) {
     return path;
 }
 
-void qzOutputBuffer::allocate(int width, int height) {
+void qzOutputBuffer::allocate(int w, int h) {
+    width = w;
+    height = h;
     fbo.clear();
     fbo.allocate(qzOutputBufferSettings(width, height));
     stale = true;
@@ -54,24 +56,28 @@ bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads
 }
 
 void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQuads) {
-    if (!fbo.isAllocated()) return;
-    const float width = fbo.getWidth(), height = fbo.getHeight();
+    if (width <= 0 || height <= 0) return;
     Facts facts;
-    facts.ownContext = fbo.getContext() == ofGetCurrentGLContext();
+    facts.ownContext = fbo.isAllocated() && fbo.getContext() == ofGetCurrentGLContext();
     facts.keyed = key != nullptr;
     facts.changed = !(facts.keyed && shownKeyed && *key == shownKey);
-    facts.held = facts.keyed && !stale && *key == drawnKey;
+    facts.held = facts.keyed && fbo.isAllocated() && !stale && *key == drawnKey;
     facts.read = read;
     facts.fullRedraw = fullRedraw;
     qzGLPixelRect rect;
-    facts.oneToOne = qz_gl_draws_one_to_one(width, height, rect);
+    facts.oneToOne = qz_gl_draws_one_to_one(static_cast<float>(width), static_cast<float>(height), rect);
     facts.writesTexels = facts.oneToOne && qz_gl_writes_texels_unchanged();
     facts.copyable = facts.writesTexels && facts.ownContext && qz_gl_can_copy_framebuffer();
     facts.blendIdentity = glIsEnabled(GL_BLEND) && qz_gl_blending_is_identity();
     shownKeyed = facts.keyed;
     if (facts.keyed) shownKey = *key;
 
-    const Path path = choosePath(facts);
+    Path path = choosePath(facts);
+    // A begin refused leaves the buffer undrawn: the picture in place, where it can be, instead.
+    if (path.draw == Draw::Fill && !fill(key, drawQuads)) {
+        path.draw = facts.writesTexels ? Draw::InPlace : Draw::Nothing;
+        path.show = Show::None;
+    }
     switch (path.draw) {
     case Draw::InPlace: {
         // Over opaque black with the alpha kept: the pixels the opaque buffer shown there gives.
@@ -87,15 +93,12 @@ void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQua
         holdsShown = false;
         return;
     case Draw::Keep:
+    case Draw::Fill:
         holdsShown = true;
         break;
-    case Draw::Fill:
-        holdsShown = fill(key, drawQuads);
-        break;
     }
-    if (!holdsShown) return; // never an undrawn buffer
     if (path.show == Show::Copy) {
-        qz_gl_copy_framebuffer(fbo.getId(), static_cast<GLint>(width), static_cast<GLint>(height), rect);
+        qz_gl_copy_framebuffer(fbo.getId(), width, height, rect);
         return;
     }
     const ofTextureData& data = fbo.getTexture().getTextureData();

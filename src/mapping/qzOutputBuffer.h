@@ -33,7 +33,7 @@ public:
 
     //! What decides one frame's path.
     struct Facts {
-        bool ownContext = true;     //!< the current GL context owns the buffer
+        bool ownContext = true;     //!< the buffer is allocated and the current GL context owns it
         bool keyed = true;          //!< the frame's picture is told by its key (no handles shown)
         bool changed = true;        //!< its key differs from the last frame's
         bool held = false;          //!< the buffer holds this key's picture
@@ -69,13 +69,15 @@ public:
     };
     //! The path for a frame of these facts. In place while the picture changes from frame to
     //! frame, no one reads the buffer and the draw would write its texels unchanged; else kept
-    //! when it holds the frame, else filled. In a context that does not own the buffer nothing
-    //! is filled or copied (frame buffers are not shared between contexts, their textures are):
-    //! a held buffer is drawn as a texture, else the picture is drawn in place where it can be,
-    //! else nothing is drawn. The test switch always fills in the buffer's own context.
+    //! when it holds the frame, else filled. In a context that does not own the buffer (or with
+    //! no buffer, its allocation refused) nothing is filled or copied (frame buffers are not
+    //! shared between contexts, their textures are): a held buffer is drawn as a texture, else
+    //! the picture is drawn in place where it can be, else nothing is drawn. The test switch
+    //! always fills in the buffer's own context.
     static Path choosePath(const Facts& facts);
 
-    //! Makes the buffer anew at width x height in the current context; it holds no frame.
+    //! Makes the buffer anew at width x height in the current context; it holds no frame. A
+    //! buffer the budget refuses stays unallocated and frames of that size are drawn in place.
     void allocate(int width, int height);
     //! The buffer no longer holds the frame it was drawn from: the next frame draws it anew.
     void invalidate() { stale = true; }
@@ -90,7 +92,7 @@ public:
     void setFullRedraw(bool on) { fullRedraw = on; }
 
     //! One frame under the current target, transform and GL state: `key` is what `drawQuads`
-    //! draws (null when the key cannot tell it). Nothing before the buffer is allocated.
+    //! draws (null when the key cannot tell it). Nothing before the first allocate.
     void render(const Key* key, const std::function<void()>& drawQuads);
     //! The buffer's texture, holding the frame last shown: a frame drawn in place is drawn into
     //! the buffer first (in the buffer's own context; in another one it is left as it is).
@@ -102,6 +104,8 @@ private:
     bool fill(const Key* key, const std::function<void()>& drawQuads);
 
     ofFbo fbo;               //!< the output frame buffer, as large as the renderer
+    int width = 0;           //!< the renderer's size, the buffer's even when it was refused
+    int height = 0;
     bool stale = true;       //!< fbo does not hold drawnKey's picture
     Key drawnKey;            //!< what fbo was last drawn from
     bool shownKeyed = false; //!< the last frame had a key
