@@ -5,7 +5,7 @@
 // bus and wireplumber). Children are stopped by their pid before the folder goes.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace qztest {
 
@@ -51,13 +50,24 @@ public:
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const char* out = log.empty() ? "/dev/null" : log.c_str();
-        posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const std::string out = log.empty() ? "/dev/null" : log;
+        const pid_t parent = getpid();
+        // Forked rather than spawned, to ask for SIGTERM when this process ends: a test that
+        // crashes or is killed by its timeout leaves no daemon behind. Only calls that are safe
+        // after fork run in the child.
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127); // ended before the request was made
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+                if (fd > 2) close(fd);
+            }
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
         return pid > 0;
     }
     bool running() {
