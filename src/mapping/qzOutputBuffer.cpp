@@ -32,12 +32,12 @@ qzOutputBuffer::Path qzOutputBuffer::choosePath(const Facts& f) {
 void qzOutputBuffer::allocate(int width, int height) {
     fbo.clear();
     fbo.allocate(qzOutputBufferSettings(width, height));
-    stale = true;
+    drawn.drop();
     holdsShown = false;
 }
 
 bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads) {
-    stale = true;
+    drawn.drop();
     if (!qzBeginDrawing(fbo, true)) return false;
     {
         // Opaque: alpha cleared to 1 and kept there, whatever the quads' texels carry.
@@ -46,10 +46,7 @@ bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads
         drawQuads();
     }
     fbo.end();
-    if (key != nullptr) {
-        drawnKey = *key;
-        stale = false;
-    }
+    if (key != nullptr) drawn.made(*key);
     return true;
 }
 
@@ -59,8 +56,8 @@ void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQua
     Facts facts;
     facts.ownContext = fbo.getContext() == ofGetCurrentGLContext();
     facts.keyed = key != nullptr;
-    facts.changed = !(facts.keyed && shownKeyed && *key == shownKey);
-    facts.held = facts.keyed && !stale && *key == drawnKey;
+    facts.changed = !(facts.keyed && shown.holds(*key));
+    facts.held = facts.keyed && drawn.holds(*key);
     facts.read = read;
     facts.fullRedraw = fullRedraw;
     qzGLPixelRect rect;
@@ -68,8 +65,11 @@ void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQua
     facts.writesTexels = facts.oneToOne && qz_gl_writes_texels_unchanged();
     facts.copyable = facts.writesTexels && facts.ownContext && qz_gl_can_copy_framebuffer();
     facts.blendIdentity = glIsEnabled(GL_BLEND) && qz_gl_blending_is_identity();
-    shownKeyed = facts.keyed;
-    if (facts.keyed) shownKey = *key;
+    if (facts.keyed) {
+        shown.made(*key);
+    } else {
+        shown.drop();
+    }
 
     const Path path = choosePath(facts);
     switch (path.draw) {

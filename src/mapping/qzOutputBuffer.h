@@ -8,13 +8,14 @@
 #include "ofFbo.h"
 #include "ofTexture.h"
 #include "ofVec2f.h"
+#include "qzCache.h"
 
 //! Owns the output frame buffer (BGRA, its alpha held at 1) and draws one frame at a time: the
 //! picture drawn in place straight into the bound target, the buffer kept, or the buffer filled;
 //! a kept or filled buffer then reaches the target by a frame buffer copy or a textured draw.
-//! choosePath makes that choice from plain facts. The buffer is kept only for a frame whose key
-//! equals the one it was drawn from; the key holds no address and no GL name, and every change
-//! the key cannot see (a new buffer, a change to the quad list) is told through invalidate.
+//! choosePath makes that choice from plain facts. The buffer is a qzCache keyed on the frame's
+//! Key: kept only for a frame whose key equals the one it was drawn from; every change the key
+//! cannot see (a new buffer, a change to the quad list) is told through invalidate.
 class qzOutputBuffer {
 public:
     //! One quad as the frame draws it; equal entries draw equal pixels.
@@ -78,7 +79,7 @@ public:
     //! Makes the buffer anew at width x height in the current context; it holds no frame.
     void allocate(int width, int height);
     //! The buffer no longer holds the frame it was drawn from: the next frame draws it anew.
-    void invalidate() { stale = true; }
+    void invalidate() { drawn.drop(); }
     bool isAllocated() const { return fbo.isAllocated(); }
     //! The frame buffer (its size, format and context).
     const ofFbo& getFbo() const { return fbo; }
@@ -102,11 +103,9 @@ private:
     bool fill(const Key* key, const std::function<void()>& drawQuads);
 
     ofFbo fbo;               //!< the output frame buffer, as large as the renderer
-    bool stale = true;       //!< fbo does not hold drawnKey's picture
-    Key drawnKey;            //!< what fbo was last drawn from
-    bool shownKeyed = false; //!< the last frame had a key
-    Key shownKey;            //!< that key
-    bool holdsShown = false; //!< fbo holds the picture the last frame showed
+    qzCache<Key> drawn;      //!< the key fbo was last filled from
+    qzCache<Key> shown;      //!< the last frame's key (nothing held after a frame without one)
+    bool holdsShown = false; //!< the last frame's path went through fbo: it holds that picture
     bool read = false;       //!< someone reads fbo every frame
     bool fullRedraw = false; //!< the test switch
 };
