@@ -2,7 +2,6 @@
 
 #include "ofGraphics.h"
 #include "qzColourBuffer.h"
-#include "qzglqueries.h"
 #include "qzglstate.h"
 
 qzOutputBuffer::Path qzOutputBuffer::choosePath(const Facts& f) {
@@ -50,28 +49,55 @@ bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads
     return true;
 }
 
-void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQuads) {
-    if (!fbo.isAllocated()) return;
-    const float width = fbo.getWidth(), height = fbo.getHeight();
-    Facts facts;
-    facts.ownContext = fbo.getContext() == ofGetCurrentGLContext();
+void qzOutputBuffer::keyFacts(Facts& facts, const Key* key) const {
     facts.keyed = key != nullptr;
     facts.changed = !(facts.keyed && shown.holds(*key));
     facts.held = facts.keyed && drawn.holds(*key);
     facts.read = read;
     facts.fullRedraw = fullRedraw;
-    qzGLPixelRect rect;
-    facts.oneToOne = qz_gl_draws_one_to_one(width, height, rect);
+}
+
+qzOutputBuffer::Plan qzOutputBuffer::plan(const Key* key) const {
+    Plan plan;
+    if (!fbo.isAllocated()) return plan;
+    plan.context = ofGetCurrentGLContext();
+    plan.width = fbo.getWidth();
+    plan.height = fbo.getHeight();
+    Facts& facts = plan.facts;
+    facts.ownContext = fbo.getContext() == plan.context;
+    facts.oneToOne = qz_gl_draws_one_to_one(plan.width, plan.height, plan.rect);
     facts.writesTexels = facts.oneToOne && qz_gl_writes_texels_unchanged();
     facts.copyable = facts.writesTexels && facts.ownContext && qz_gl_can_copy_framebuffer();
     facts.blendIdentity = glIsEnabled(GL_BLEND) && qz_gl_blending_is_identity();
+    keyFacts(facts, key);
+    plan.path = choosePath(facts);
+    // Drawn in place over the whole viewport, or the opaque buffer shown 1:1 over it.
+    plan.coversViewport = facts.ownContext && facts.writesTexels && plan.rect.whole_viewport;
+    return plan;
+}
+
+bool qzOutputBuffer::fits(const Plan& plan) const {
+    return fbo.isAllocated() && plan.context != nullptr && plan.context == ofGetCurrentGLContext() &&
+           plan.width == fbo.getWidth() && plan.height == fbo.getHeight();
+}
+
+void qzOutputBuffer::render(const Plan& planned, const Key* key, const std::function<void()>& drawQuads) {
+    if (!fbo.isAllocated()) return;
+    if (!fits(planned)) {
+        render(plan(key), key, drawQuads);
+        return;
+    }
+    const float width = planned.width, height = planned.height;
+    const qzGLPixelRect& rect = planned.rect;
+    Facts facts = planned.facts;
+    keyFacts(facts, key);
     if (facts.keyed) {
         shown.made(*key);
     } else {
         shown.drop();
     }
 
-    const Path path = choosePath(facts);
+    const Path path = facts == planned.facts ? planned.path : choosePath(facts);
     switch (path.draw) {
     case Draw::InPlace: {
         // Over opaque black with the alpha kept: the pixels the opaque buffer shown there gives.
