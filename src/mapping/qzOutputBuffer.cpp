@@ -31,6 +31,7 @@ qzOutputBuffer::Path qzOutputBuffer::choosePath(const Facts& f) {
 void qzOutputBuffer::allocate(int width, int height) {
     fbo.clear();
     fbo.allocate(qzOutputBufferSettings(width, height));
+    allocation = qzNewPictureVersion();
     drawn.drop();
     holdsShown = false;
 }
@@ -61,11 +62,10 @@ qzOutputBuffer::Plan qzOutputBuffer::plan(const Key* key) const {
     Plan plan;
     if (!fbo.isAllocated()) return plan;
     plan.context = ofGetCurrentGLContext();
-    plan.width = fbo.getWidth();
-    plan.height = fbo.getHeight();
+    plan.buffer = allocation;
     Facts& facts = plan.facts;
     facts.ownContext = fbo.getContext() == plan.context;
-    facts.oneToOne = qz_gl_draws_one_to_one(plan.width, plan.height, plan.rect);
+    facts.oneToOne = qz_gl_draws_one_to_one(fbo.getWidth(), fbo.getHeight(), plan.rect);
     facts.writesTexels = facts.oneToOne && qz_gl_writes_texels_unchanged();
     facts.copyable = facts.writesTexels && facts.ownContext && qz_gl_can_copy_framebuffer();
     facts.blendIdentity = glIsEnabled(GL_BLEND) && qz_gl_blending_is_identity();
@@ -77,8 +77,7 @@ qzOutputBuffer::Plan qzOutputBuffer::plan(const Key* key) const {
 }
 
 bool qzOutputBuffer::fits(const Plan& plan) const {
-    return fbo.isAllocated() && plan.context != nullptr && plan.context == ofGetCurrentGLContext() &&
-           plan.width == fbo.getWidth() && plan.height == fbo.getHeight();
+    return fbo.isAllocated() && plan.buffer == allocation && plan.context == ofGetCurrentGLContext();
 }
 
 void qzOutputBuffer::render(const Plan& planned, const Key* key, const std::function<void()>& drawQuads) {
@@ -87,7 +86,7 @@ void qzOutputBuffer::render(const Plan& planned, const Key* key, const std::func
         render(plan(key), key, drawQuads);
         return;
     }
-    const float width = planned.width, height = planned.height;
+    const float width = fbo.getWidth(), height = fbo.getHeight();
     const qzGLPixelRect& rect = planned.rect;
     Facts facts = planned.facts;
     keyFacts(facts, key);

@@ -92,7 +92,7 @@ public:
         bool coversViewport = false;   //!< the path writes opaque colour into every viewport pixel
         qzGLPixelRect rect;            //!< where the buffer lands
         const void* context = nullptr; //!< the GL context it was made in
-        float width = 0, height = 0;   //!< the buffer's size then
+        std::uint64_t buffer = 0;      //!< the buffer's allocation it was made for (0: none)
     };
     //! Plans a frame under the current target, transform and GL state (the only place a frame
     //! asks the GL how the buffer lands): `key` as render takes it. The viewport is covered
@@ -131,12 +131,13 @@ private:
     bool fill(const Key* key, const std::function<void()>& drawQuads);
     //! Sets the facts a frame's key decides (keyed, changed, held) and the switches.
     void keyFacts(Facts& facts, const Key* key) const;
-    //! Whether `plan` was made for this buffer (its size) in the current context.
+    //! Whether `plan` was made for this allocation of the buffer in the current context.
     bool fits(const Plan& plan) const;
 
     ofFbo fbo;               //!< the output frame buffer, as large as the renderer
     qzCache<Key> drawn;      //!< the key fbo was last filled from
     qzCache<Key> shown;      //!< the last frame's key (nothing held after a frame without one)
+    std::uint64_t allocation = 0; //!< new at each allocate (qzNewPictureVersion)
     bool holdsShown = false; //!< the last frame's path went through fbo: it holds that picture
     bool read = false;       //!< someone reads fbo every frame
     bool fullRedraw = false; //!< the test switch
