@@ -81,14 +81,15 @@ public:
     void refresh();
     //! The frame step: draws the quads into the output frame buffer (cleared to opaque black,
     //! its alpha held at 1), then shows it at the origin, by a frame buffer copy where a 1:1 draw
-    //! would write its texels unchanged. Draws nothing before the first non-zero resize has
-    //! allocated it. A frame in which no quad's picture can have changed (the same picture
-    //! versions in the same order, each quad with the same visibility, place and size, no
-    //! handles shown, no change to the quad list or the buffer since) keeps the buffer's content
-    //! and only shows it. A frame whose picture changed draws the quads in place over opaque
-    //! black instead, when the buffer would be shown 1:1 as it is and no one reads it every
-    //! frame; the next frame without a change fills the buffer (see qzOutputBuffer). Follows
-    //! the plan planFrame made for this frame, else plans here.
+    //! would write its texels unchanged. Draws nothing before the first non-zero resize; a
+    //! buffer the frame memory budget refused is never shown: the quads are drawn in place
+    //! where that gives the buffer's pixels, else nothing is drawn. A frame in which no quad's
+    //! picture can have changed (the same picture versions in the same order, each quad with the
+    //! same visibility, place and size, no handles shown, no change to the quad list or the
+    //! buffer since) keeps the buffer's content and only shows it. A frame whose picture changed
+    //! draws the quads in place over opaque black instead, when the buffer would be shown 1:1 as
+    //! it is and no one reads it every frame; the next frame without a change fills the buffer
+    //! (see qzOutputBuffer). Follows the plan planFrame made for this frame, else plans here.
     void render() override;
     //! The frame's plan, made once, before the tree draws: how render, reached now through the
     //! container tree (the current matrices, viewport and GL state, each container's transform

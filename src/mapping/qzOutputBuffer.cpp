@@ -28,7 +28,9 @@ qzOutputBuffer::Path qzOutputBuffer::choosePath(const Facts& f) {
     return path;
 }
 
-void qzOutputBuffer::allocate(int width, int height) {
+void qzOutputBuffer::allocate(int w, int h) {
+    width = w;
+    height = h;
     fbo.clear();
     fbo.allocate(qzOutputBufferSettings(width, height));
     allocation = qzNewPictureVersion();
@@ -53,19 +55,19 @@ bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads
 void qzOutputBuffer::keyFacts(Facts& facts, const Key* key) const {
     facts.keyed = key != nullptr;
     facts.changed = !(facts.keyed && shown.holds(*key));
-    facts.held = facts.keyed && drawn.holds(*key);
+    facts.held = facts.keyed && fbo.isAllocated() && drawn.holds(*key);
     facts.read = read;
     facts.fullRedraw = fullRedraw;
 }
 
 qzOutputBuffer::Plan qzOutputBuffer::plan(const Key* key) const {
     Plan plan;
-    if (!fbo.isAllocated()) return plan;
+    if (width <= 0 || height <= 0) return plan;
     plan.context = ofGetCurrentGLContext();
     plan.buffer = allocation;
     Facts& facts = plan.facts;
-    facts.ownContext = fbo.getContext() == plan.context;
-    facts.oneToOne = qz_gl_draws_one_to_one(fbo.getWidth(), fbo.getHeight(), plan.rect);
+    facts.ownContext = fbo.isAllocated() && fbo.getContext() == plan.context;
+    facts.oneToOne = qz_gl_draws_one_to_one(static_cast<float>(width), static_cast<float>(height), plan.rect);
     facts.writesTexels = facts.oneToOne && qz_gl_writes_texels_unchanged();
     facts.copyable = facts.writesTexels && facts.ownContext && qz_gl_can_copy_framebuffer();
     facts.blendIdentity = glIsEnabled(GL_BLEND) && qz_gl_blending_is_identity();
@@ -77,16 +79,15 @@ qzOutputBuffer::Plan qzOutputBuffer::plan(const Key* key) const {
 }
 
 bool qzOutputBuffer::fits(const Plan& plan) const {
-    return fbo.isAllocated() && plan.buffer == allocation && plan.context == ofGetCurrentGLContext();
+    return plan.buffer == allocation && plan.context == ofGetCurrentGLContext();
 }
 
 void qzOutputBuffer::render(const Plan& planned, const Key* key, const std::function<void()>& drawQuads) {
-    if (!fbo.isAllocated()) return;
+    if (width <= 0 || height <= 0) return;
     if (!fits(planned)) {
         render(plan(key), key, drawQuads);
         return;
     }
-    const float width = fbo.getWidth(), height = fbo.getHeight();
     const qzGLPixelRect& rect = planned.rect;
     Facts facts = planned.facts;
     keyFacts(facts, key);
@@ -96,7 +97,12 @@ void qzOutputBuffer::render(const Plan& planned, const Key* key, const std::func
         shown.drop();
     }
 
-    const Path path = facts == planned.facts ? planned.path : choosePath(facts);
+    Path path = facts == planned.facts ? planned.path : choosePath(facts);
+    // A begin refused leaves the buffer undrawn: the picture in place, where it can be, instead.
+    if (path.draw == Draw::Fill && !fill(key, drawQuads)) {
+        path.draw = facts.writesTexels ? Draw::InPlace : Draw::Nothing;
+        path.show = Show::None;
+    }
     switch (path.draw) {
     case Draw::InPlace: {
         // Over opaque black with the alpha kept: the pixels the opaque buffer shown there gives.
@@ -112,15 +118,12 @@ void qzOutputBuffer::render(const Plan& planned, const Key* key, const std::func
         holdsShown = false;
         return;
     case Draw::Keep:
+    case Draw::Fill:
         holdsShown = true;
         break;
-    case Draw::Fill:
-        holdsShown = fill(key, drawQuads);
-        break;
     }
-    if (!holdsShown) return; // never an undrawn buffer
     if (path.show == Show::Copy) {
-        qz_gl_copy_framebuffer(fbo.getId(), static_cast<GLint>(width), static_cast<GLint>(height), rect);
+        qz_gl_copy_framebuffer(fbo.getId(), width, height, rect);
         return;
     }
     const ofTextureData& data = fbo.getTexture().getTextureData();

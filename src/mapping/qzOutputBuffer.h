@@ -38,7 +38,7 @@ public:
 
     //! What decides one frame's path.
     struct Facts {
-        bool ownContext = true;     //!< the current GL context owns the buffer
+        bool ownContext = true;     //!< the buffer is allocated and the current GL context owns it
         bool keyed = true;          //!< the frame's picture is told by its key (no handles shown)
         bool changed = true;        //!< its key differs from the last frame's
         bool held = false;          //!< the buffer holds this key's picture
@@ -79,16 +79,17 @@ public:
     };
     //! The path for a frame of these facts. In place while the picture changes from frame to
     //! frame, no one reads the buffer and the draw would write its texels unchanged; else kept
-    //! when it holds the frame, else filled. In a context that does not own the buffer nothing
-    //! is filled or copied (frame buffers are not shared between contexts, their textures are):
-    //! a held buffer is drawn as a texture, else the picture is drawn in place where it can be,
-    //! else nothing is drawn. The test switch always fills in the buffer's own context.
+    //! when it holds the frame, else filled. In a context that does not own the buffer (or with
+    //! no buffer, its allocation refused) nothing is filled or copied (frame buffers are not
+    //! shared between contexts, their textures are): a held buffer is drawn as a texture, else
+    //! the picture is drawn in place where it can be, else nothing is drawn. The test switch
+    //! always fills in the buffer's own context.
     static Path choosePath(const Facts& facts);
 
     //! One frame's plan: the GL's answers under the state it draws with, and what they give.
     struct Plan {
         Facts facts;                   //!< what decided the path
-        Path path;                     //!< the path (Nothing before the buffer is allocated)
+        Path path;                     //!< the path (Nothing before the first allocate)
         bool coversViewport = false;   //!< the path writes opaque colour into every viewport pixel
         qzGLPixelRect rect;            //!< where the buffer lands
         const void* context = nullptr; //!< the GL context it was made in
@@ -100,7 +101,8 @@ public:
     //! blending, mask or test keeps a pixel's old colour.
     Plan plan(const Key* key) const;
 
-    //! Makes the buffer anew at width x height in the current context; it holds no frame.
+    //! Makes the buffer anew at width x height in the current context; it holds no frame. A
+    //! buffer the budget refuses stays unallocated and frames of that size are drawn in place.
     void allocate(int width, int height);
     //! The buffer no longer holds the frame it was drawn from: the next frame draws it anew.
     void invalidate() { drawn.drop(); }
@@ -117,7 +119,7 @@ public:
     //! One frame by `plan`, made under the current target, transform and GL state: `key` is what
     //! `drawQuads` draws (null when the key cannot tell it). A key that moved since the plan is
     //! read again (its facts need no GL); a plan made for another buffer or context is made
-    //! again here. Nothing before the buffer is allocated.
+    //! again here. Nothing before the first allocate.
     void render(const Plan& plan, const Key* key, const std::function<void()>& drawQuads);
     //! The same, planned here.
     void render(const Key* key, const std::function<void()>& drawQuads) { render(plan(key), key, drawQuads); }
@@ -135,6 +137,8 @@ private:
     bool fits(const Plan& plan) const;
 
     ofFbo fbo;               //!< the output frame buffer, as large as the renderer
+    int width = 0;           //!< the renderer's size, the buffer's even when it was refused
+    int height = 0;
     qzCache<Key> drawn;      //!< the key fbo was last filled from
     qzCache<Key> shown;      //!< the last frame's key (nothing held after a frame without one)
     std::uint64_t allocation = 0; //!< new at each allocate (qzNewPictureVersion)

@@ -2,17 +2,21 @@
 // second 1024x768 at (1280, 0)); skips with fewer. The output window opens and closes with the
 // parameter, takes the renderer, shows it, gets the main window's mouse through the preview
 // (what the panel does not take) and sends its keys to the application, which handles them as
-// if typed in the main window. No GL object is lost on the way.
+// if typed in the main window. No GL object is lost on the way. The preview reads the output
+// buffer from the main window's context as it is, with its own filters.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app_harness.h"
 #include "ofGLObjects.h"
+#include "ofImage.h"
 #include "ofxGuiGroup.h"
 #include "qzGLTest.h"
+#include "qzglstate.h"
 
 using qzgltest::near;
 using qzgltest::RGBA;
@@ -540,5 +544,112 @@ TEST_F(MonitorModeTest, EscEndsTheProgramFromEitherWindow) {
         EXPECT_TRUE(outputWindow->isClosed());
         EXPECT_EQ(ofRunMainLoop(), 0);
         stop();
+    }
+}
+
+namespace {
+
+// The current window's back buffer, rows from the bottom.
+std::vector<unsigned char> backBuffer(ofAppGLFWWindow& w) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w.getWidth()) * w.getHeight() * 4);
+    glReadPixels(0, 0, w.getWidth(), w.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// Whether the filters GL holds for `texture` are the ones it was made with.
+::testing::AssertionResult ownFilters(const ofTexture& texture) {
+    const ofTextureData& data = texture.getTextureData();
+    const qzGLBoundTexture bound(data.textureTarget, data.textureID);
+    GLint minFilter = 0, magFilter = 0;
+    glGetTexParameteriv(data.textureTarget, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(data.textureTarget, GL_TEXTURE_MAG_FILTER, &magFilter);
+    if (minFilter == data.minFilter && magFilter == data.magFilter) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "filters " << minFilter << ", " << magFilter << " instead of "
+                                         << data.minFilter << ", " << data.magFilter;
+}
+
+} // namespace
+
+// Whatever the output window's last frame did with the buffer (nothing yet, a copy, a 1:1 draw
+// of its texture sampled nearest), the preview then reads it from the main window's context:
+// the buffer's and the input's filters are their own again, the preview is what those filters
+// give, and drawing it writes nothing into the buffer.
+TEST_F(MonitorModeTest, ThePreviewReadsTheOutputBufferWithItsOwnFiltersAndDrawsNothingIntoIt) {
+    ASSERT_FALSE(HasFatalFailure());
+    twoQuads();
+    ASSERT_FALSE(HasFatalFailure());
+    for (qzHomoUI* homo : app->renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+    key(GLFW_KEY_M);
+    // The next update opens the output window, whose context makes the buffer.
+    const auto update = [this] {
+        window->makeCurrent();
+        ofGetMainLoop()->setCurrentWindow(window);
+        app->update();
+    };
+    // A new input frame of the same texels: the next output frame fills the buffer again.
+    const auto changed = [&] {
+        inputTextures.get(0)->contentChanged();
+        update();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> outputFrames;
+    } cases[] = {
+        {"the output window not drawn yet", update},
+        {"an output frame that copies the buffer",
+         [&] {
+             changed();
+             drawOutput();
+         }},
+        {"an output frame that draws the buffer 1:1 sampled nearest",
+         [&] {
+             changed();
+             drawOutput();
+             // Additive blending over the window's black: the kept buffer is drawn, not copied.
+             output()->beginDraw();
+             glBlendFunc(GL_ONE, GL_ONE);
+             qzFrame::get(app->outputWindow)->drawTree();
+             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+         }},
+        {"a new input frame the output window has not drawn", changed},
+        {"handles shown",
+         [&] {
+             key(GLFW_KEY_C);
+             update();
+             drawOutput();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.outputFrames();
+        ASSERT_TRUE(app->outputWindow);
+        const ofFbo& fbo = app->renderer->getFbo();
+        ASSERT_TRUE(fbo.isAllocated());
+        ASSERT_EQ(fbo.getContext(), output()->getGLFWWindow());
+        drawMain();
+        EXPECT_TRUE(ownFilters(fbo.getTexture()));
+        EXPECT_TRUE(ownFilters(inputTextures.get(0)->getTexture()));
+        const std::vector<unsigned char> preview = backBuffer(*window);
+
+        // The buffer's own filters set by hand give the same preview.
+        ofTexture& texture = app->renderer->getTexture();
+        texture.setTextureMinMagFilter(texture.getTextureData().minFilter,
+                                       texture.getTextureData().magFilter);
+        drawMain();
+        EXPECT_TRUE(backBuffer(*window) == preview) << "the preview sampled the buffer otherwise";
+
+        // Poisoned, the buffer keeps every texel through the preview.
+        const int w = static_cast<int>(fbo.getWidth()), h = static_cast<int>(fbo.getHeight());
+        qzgltest::fillTexels(texture, RGBA{255, 0, 255, 255});
+        drawMain();
+        ofPixels after;
+        ASSERT_TRUE(texture.readToPixels(after));
+        int drawn = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                drawn += after.getColor(x, y) != ofColor(255, 0, 255, 255);
+        EXPECT_EQ(drawn, 0) << "texels the preview drew into the buffer";
+        EXPECT_NO_GL_ERROR();
     }
 }

@@ -74,6 +74,20 @@ inline std::string difference(const Picture& actual, const Picture& expected, co
     return out.str();
 }
 
+// Writes down the last size a window's resize event carried.
+struct ResizeWatch {
+    explicit ResizeWatch(ofEvent<ofResizeEventArgs>& e) : event(e) {
+        ofAddListener(event, this, &ResizeWatch::on);
+    }
+    ~ResizeWatch() { ofRemoveListener(event, this, &ResizeWatch::on); }
+    void on(ofResizeEventArgs& a) {
+        width = a.width;
+        height = a.height;
+    }
+    ofEvent<ofResizeEventArgs>& event;
+    int width = 0, height = 0;
+};
+
 // A picture with detail everywhere (a colour ramp under a checker whose phase `variant` moves),
 // so that any misplaced, stale or missing texel shows.
 inline std::vector<unsigned char> pattern(int width, int height, int variant) {
@@ -294,12 +308,27 @@ protected:
         key(glfwKey);
         window->injectKey(modifier, 0, GLFW_RELEASE, 0);
     }
-    // Sets the main window's size and waits until the renderer has it.
+    // Sets the main window's size and waits, handling events only, until its resize reached the
+    // renderer: the first pass observed after it is the first frame drawn at the new size.
     void resizeTo(int width, int height) {
+        if (window->getWidth() == width && window->getHeight() == height) return; // no event comes
+        // Swapped first, as every pass of the loop ends: Mesa's software GLX takes a window's new
+        // size for its back buffer at the first draw after a swap, never later.
+        window->makeCurrent();
+        window->swapBuffers();
+        redraw::ResizeWatch watch(window->events().windowResized);
         window->setWindowShape(width, height);
-        passUntil([&] { return window->getWidth() == width && window->getHeight() == height; },
-                  "the new size");
-        pass();
+        waitFor([&] { return watch.width == width && watch.height == height; }, "the new size",
+                [] { glfwWaitEventsTimeout(0.01); });
+    }
+    // The same, and the output buffer made anew at that size, unless the output window has it.
+    void resizeWithBuffer(int width, int height) {
+        resizeTo(width, height);
+        const ofFbo& fbo = renderer().getFbo();
+        if (output() == nullptr &&
+            (!fbo.isAllocated() || fbo.getWidth() != width || fbo.getHeight() != height))
+            ADD_FAILURE() << "the output buffer is " << fbo.getWidth() << "x" << fbo.getHeight()
+                          << (fbo.isAllocated() ? "" : ", unallocated");
     }
     ofVec2f quadMiddle(int index) {
         const qzHomoGrid grid = app->renderer->getHomos()[static_cast<std::size_t>(index)]->getGrid();
@@ -508,8 +537,8 @@ protected:
             {"Add", [this] { renderer().add = true; }},
             {"Remove", [this] { renderer().remove = true; }},
             {"the window at its own size", [this] { resizeTo(window->getWidth(), window->getHeight()); }},
-            {"the window at another size", [this] { resizeTo(1100, 820); }},
-            {"the window back", [this] { resizeTo(1280, 960); }},
+            {"the window at another size", [this] { resizeWithBuffer(1100, 820); }},
+            {"the window back", [this] { resizeWithBuffer(1280, 960); }},
             {"F11: full-screen", [this] { fullscreen([this] { key(GLFW_KEY_F11); }, true); }},
             {"F11 again", [this] { fullscreen([this] { key(GLFW_KEY_F11); }, false); }},
             {"Fullscreen", [this] { fullscreen([this] { renderer().fullscreen = true; }, true); }},
@@ -521,10 +550,10 @@ protected:
             {"c, then the window at another size",
              [this] {
                  key(GLFW_KEY_C);
-                 resizeTo(1040, 780);
+                 resizeWithBuffer(1040, 780);
              }},
             {"c again after the resize", [this] { key(GLFW_KEY_C); }},
-            {"the window back after the handles", [this] { resizeTo(1280, 960); }},
+            {"the window back after the handles", [this] { resizeWithBuffer(1280, 960); }},
             {"c, then a quad added and removed",
              [this] {
                  key(GLFW_KEY_C);
@@ -561,7 +590,7 @@ protected:
             {"the budget back, the window back",
              [this] {
                  restoreBudget();
-                 resizeTo(1280, 960);
+                 resizeWithBuffer(1280, 960);
              }},
         };
         table.insert(table.end(), rest.begin(), rest.end());

@@ -26,23 +26,7 @@ namespace {
 
 using Border = ofxEnum<qzHomoOverlap::BorderType>;
 
-// A width x height RGBA texture whose texel (x, y) is colour(x, y).
-ofTexture makeTexture(int width, int height, const std::function<RGBA(int, int)>& colour) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const RGBA c = colour(x, y);
-            unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            p[0] = static_cast<unsigned char>(c.r);
-            p[1] = static_cast<unsigned char>(c.g);
-            p[2] = static_cast<unsigned char>(c.b);
-            p[3] = 255;
-        }
-    }
-    ofTexture t;
-    t.loadData(pixels.data(), width, height, GL_RGBA);
-    return t;
-}
+using qzgltest::makeTexture;
 
 RGBA pattern(int x, int y, int seed) { return RGBA{(x * 5 + seed) % 256, (y * 7) % 256, (x * y + seed * 3) % 256, 255}; }
 
@@ -203,18 +187,7 @@ const RGBA kPoison{255, 0, 255, 255};
 
 // Overwrites a texture by its GL name (the output buffer without asking the renderer for it).
 void poisonBuffer(const ofTexture& output) {
-    const ofTextureData& data = output.getTextureData();
-    const int w = static_cast<int>(output.getWidth()), h = static_cast<int>(output.getHeight());
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = 255;
-        pixels[i + 1] = 0;
-        pixels[i + 2] = 255;
-        pixels[i + 3] = 255;
-    }
-    glBindTexture(data.textureTarget, data.textureID);
-    glTexSubImage2D(data.textureTarget, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(data.textureTarget, 0);
+    qzgltest::fillTexels(output, kPoison);
 }
 
 // A renderer of two quads in a window, drawn as the application draws a frame.

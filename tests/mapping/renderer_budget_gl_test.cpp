@@ -1,9 +1,11 @@
 // The renderer and the frame memory budget: a quad holds a blend buffer only while its pass
 // needs one; "Add" and an overlap or region change refuse, in one line, what the budget cannot
-// hold; a quad whose buffer the budget refuses later is named in its own line each time.
+// hold; a quad whose buffer the budget refuses later is named in its own line each time; a
+// refused output buffer is never shown, the frame is drawn in place instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,16 +20,7 @@ using qzgltest::RGBA;
 namespace {
 
 ofTexture solid(int w, int h, RGBA c) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = static_cast<unsigned char>(c.r);
-        pixels[i + 1] = static_cast<unsigned char>(c.g);
-        pixels[i + 2] = static_cast<unsigned char>(c.b);
-        pixels[i + 3] = 255;
-    }
-    ofTexture t;
-    t.loadData(pixels.data(), w, h, GL_RGBA);
-    return t;
+    return qzgltest::makeTexture(w, h, [c](int, int) { return c; });
 }
 
 int countOf(const std::string& text, const std::string& part) {
@@ -87,6 +80,12 @@ protected:
     void leaveRoom(std::uint64_t bytes) {
         ofFrameMemory& budget = ofFrameMemory::process();
         budget.setBudget(budget.used() + bytes);
+    }
+    // The window's back buffer, rows from the bottom.
+    std::vector<unsigned char> windowPicture() const {
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
     }
     int buffers() const {
         int n = 0;
@@ -213,4 +212,67 @@ TEST_F(RendererBudgetGL, AQuadWhoseBufferIsRefusedLaterIsNamedInItsOwnLineEachTi
     EXPECT_EQ(countOf(again, "was refused by the frame memory budget"), 3) << again;
     EXPECT_EQ(countOf(again, "quad 2 of 3"), 1) << again;
     EXPECT_EQ(lines(again), 3) << "the kit's own line said it once already: " << again;
+}
+
+// The output buffer refused at a new size: no picture can come from it, so every frame, however
+// it would have gone through the buffer, is drawn in place and shows what a renderer with its
+// buffer shows; with room again the buffer comes back at the next size.
+TEST_F(RendererBudgetGL, AFrameWhoseOutputBufferIsRefusedIsDrawnInPlace) {
+    textures.clear();
+    textures.add(qzgltest::makeTexture(64, 48, [](int x, int y) {
+        return RGBA{x * 4, y * 5, (x * y) % 256, 255};
+    }));
+    renderer->setTextures(textures);
+    renderer->add = true;
+    for (qzHomoUI* homo : renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+    const ofVec2f small(120, 90), full(static_cast<float>(width), static_cast<float>(height));
+    frame->setSize(small);
+    drawFrame();
+    frame->setSize(full);
+    renderer->setFullRedraw(true);
+    drawFrame();
+    renderer->setFullRedraw(false);
+    ASSERT_TRUE(renderer->getFbo().isAllocated());
+    const std::vector<unsigned char> expected = windowPicture();
+    ASSERT_EQ(buffers(), 2);
+
+    frame->setSize(small);
+    drawFrame();
+    leaveRoom(0); // what the smaller buffer gives back, too little for the larger one
+    logged([&] { frame->setSize(full); });
+    ASSERT_FALSE(renderer->getFbo().isAllocated());
+    const struct {
+        const char* what;
+        std::function<void(bool)> set; // on, then off after the frame
+    } cases[] = {
+        {"a changed picture",
+         [&](bool on) {
+             if (on) textures.get(0)->contentChanged();
+         }},
+        {"nothing new", [](bool) {}},
+        {"nothing new again", [](bool) {}},
+        {"read every frame", [&](bool on) { renderer->setOutputRead(on); }},
+        {"full redraw", [&](bool on) { renderer->setFullRedraw(on); }},
+        {"the texture asked for first",
+         [&](bool on) {
+             if (on) renderer->getTexture();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(true);
+        drawFrame();
+        c.set(false);
+        const std::vector<unsigned char> shown = windowPicture();
+        int misses = 0;
+        for (std::size_t i = 0; i < shown.size(); i += 4)
+            misses += !std::equal(&shown[i], &shown[i] + 4, &expected[i]);
+        EXPECT_EQ(misses, 0);
+    }
+    EXPECT_EQ(buffers(), 2) << "the quads kept their buffers";
+
+    leaveRoom(std::uint64_t(width) * height * 4);
+    frame->setSize(small);
+    EXPECT_TRUE(renderer->getFbo().isAllocated());
 }

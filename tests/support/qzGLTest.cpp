@@ -66,6 +66,41 @@ RGBA texturePixel(const ofTexture& texture, int x, int y) {
                                          << expected;
 }
 
+ofTexture makeTexture(int width, int height, const std::function<RGBA(int, int)>& colour) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const RGBA c = colour(x, y);
+            unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = static_cast<unsigned char>(c.r);
+            p[1] = static_cast<unsigned char>(c.g);
+            p[2] = static_cast<unsigned char>(c.b);
+            p[3] = 255;
+        }
+    }
+    ofTexture t;
+    t.loadData(pixels.data(), width, height, GL_RGBA);
+    return t;
+}
+
+void fillTexels(const ofTexture& texture, RGBA colour) {
+    const ofTextureData& data = texture.getTextureData();
+    const int w = static_cast<int>(texture.getWidth()), h = static_cast<int>(texture.getHeight());
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = static_cast<unsigned char>(colour.r);
+        pixels[i + 1] = static_cast<unsigned char>(colour.g);
+        pixels[i + 2] = static_cast<unsigned char>(colour.b);
+        pixels[i + 3] = static_cast<unsigned char>(colour.a);
+    }
+    GLint bound = 0;
+    glGetIntegerv(data.textureTarget == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE,
+                  &bound);
+    glBindTexture(data.textureTarget, data.textureID);
+    glTexSubImage2D(data.textureTarget, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(data.textureTarget, static_cast<GLuint>(bound));
+}
+
 }  // namespace qzgltest
 
 void qzGLTest::SetUp() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,6 +35,10 @@ RGBA fboPixel(const ofFbo& fbo, int x, int y);
 RGBA texturePixel(const ofTexture& texture, int x, int y);
 //! Whether each channel is within `tolerance` of the expected one.
 ::testing::AssertionResult near(const RGBA& actual, const RGBA& expected, int tolerance = 2);
+//! A width x height opaque RGBA texture whose texel (x, y) is colour(x, y) (its alpha ignored).
+ofTexture makeTexture(int width, int height, const std::function<RGBA(int, int)>& colour);
+//! Overwrites every texel of `texture` with `colour` by its GL name, past the kit's own calls.
+void fillTexels(const ofTexture& texture, RGBA colour);
 
 }  // namespace qzgltest
 
