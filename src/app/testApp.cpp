@@ -114,9 +114,10 @@ void testApp::update() {
 
 void testApp::draw() {
     ofSetColor(255);
-    // The kit leaves this window uncleared (setup): only where the renderer will not lay its
-    // opaque picture over every pixel (the Monitor Mode preview) is a clear needed.
-    if (!renderer->coversViewport()) ofClear(0, 0, 0, 255);
+    // The kit leaves this window uncleared (setup): only where the renderer's plan for this
+    // frame, which its draw in the tree then follows, does not lay its opaque picture over
+    // every pixel (the Monitor Mode preview) is a clear needed.
+    if (!renderer->planFrame().coversViewport) ofClear(0, 0, 0, 255);
     if (renderer->monitorMode) drawPreview();
     qzFrame::get(mainWindow)->drawTree();
 }

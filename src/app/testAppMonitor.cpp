@@ -99,7 +99,7 @@ void testApp::onOutputWindowExit(ofEventArgs&) {
 
 void testApp::onOutputWindowDraw(ofEventArgs&) {
     ofSetColor(255);
-    if (!renderer->coversViewport()) ofClear(0, 0, 0, 255);
+    if (!renderer->planFrame().coversViewport) ofClear(0, 0, 0, 255);
     qzFrame::get(outputWindow)->drawTree();
 }
 

@@ -13,7 +13,6 @@
 #include "qzHomoRendererUI.h"
 #include "qzListen.h"
 #include "qzSaturate.h"
-#include "qzglqueries.h"
 #include "qzglstate.h"
 
 int qzHomoRendererUI::frameRateReadout(float fps) {
@@ -41,6 +40,7 @@ void qzHomoRendererUI::refresh() {
         applyCursor();
         fullscreenDirty = false;
     }
+    framePlan.reset();
     if (texturesDirty) {
         const int n = textures.size();
         for (std::size_t i = 0; i < homos.size(); ++i) {
@@ -85,16 +85,22 @@ ofTexture& qzHomoRendererUI::getTexture() {
 void qzHomoRendererUI::render() {
     qzOutputBuffer::Key& key = frameKeyScratch;
     const bool keyed = frameKey(key);
-    output.render(keyed ? &key : nullptr, [this] { drawQuads(); });
+    const qzOutputBuffer::Key* drawn = keyed ? &key : nullptr;
+    const auto draw = [this] { drawQuads(); };
+    if (framePlan) {
+        output.render(*framePlan, drawn, draw);
+    } else {
+        output.render(drawn, draw);
+    }
+    framePlan.reset();
 }
 
-bool qzHomoRendererUI::coversViewport() const {
-    const ofFbo& fbo = output.getFbo();
-    if (!fbo.isAllocated() || fbo.getContext() != ofGetCurrentGLContext()) return false;
+const qzOutputBuffer::Plan& qzHomoRendererUI::planFrame() {
+    framePlan.emplace();
     std::vector<const qzContainer*> chain;
     for (const qzContainer* c = this; c != nullptr; c = c->getParent()) {
         const ofVec2f size = c->getSize();
-        if (!c->isVisible() || size.x == 0 || size.y == 0) return false;  // not drawn at all
+        if (!c->isVisible() || size.x == 0 || size.y == 0) return *framePlan;  // not drawn at all
         chain.push_back(c);
     }
     // The transform and colour the tree draws this renderer with.
@@ -104,9 +110,10 @@ bool qzHomoRendererUI::coversViewport() const {
     glMatrixMode(GL_MODELVIEW);
     state.push_matrix(false);
     for (auto c = chain.rbegin(); c != chain.rend(); ++c) glMultMatrixf((*c)->getMatrix().getPtr());
-    qzGLPixelRect rect;
-    return qz_gl_draws_one_to_one(fbo.getWidth(), fbo.getHeight(), rect) && rect.whole_viewport &&
-           qz_gl_writes_texels_unchanged();
+    qzOutputBuffer::Key& key = frameKeyScratch;
+    const bool keyed = frameKey(key);
+    *framePlan = output.plan(keyed ? &key : nullptr);
+    return *framePlan;
 }
 
 void qzHomoRendererUI::setTextures(const qzTextureSet& newTextures) {

@@ -19,6 +19,7 @@
 // quad list, layout), qzHomoRendererKeys.cpp (hot keys), qzHomoRendererFile.cpp (mapping file).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ public:
     // --- frame step and quad list (qzHomoRendererFrame.cpp) ---
 
     //! Per frame: "Current FPS", the window rectangle, a pending full-screen change, the texture
-    //! hand-out, then every quad's refresh.
+    //! hand-out, then every quad's refresh. Drops a frame plan no render followed.
     void refresh();
     //! The frame step: draws the quads into the output frame buffer (cleared to opaque black,
     //! its alpha held at 1), then shows it at the origin, by a frame buffer copy where a 1:1 draw
@@ -88,14 +89,17 @@ public:
     //! buffer since) keeps the buffer's content and only shows it. A frame whose picture changed
     //! draws the quads in place over opaque black instead, when the buffer would be shown 1:1 as
     //! it is and no one reads it every frame; the next frame without a change fills the buffer
-    //! (see qzOutputBuffer).
+    //! (see qzOutputBuffer). Follows the plan planFrame made for this frame, else plans here.
     void render() override;
-    //! Whether render, reached now through the container tree (the current matrices, viewport
-    //! and GL state, each container's transform down to this one, drawn in white), writes
-    //! opaque colour into every pixel of the viewport: its buffer exists in the current
-    //! context and lands 1:1 on the whole viewport, and no blending, mask or test keeps a
-    //! pixel's old colour. A window drawn so needs no clear before it.
-    bool coversViewport() const;
+    //! The frame's plan, made once, before the tree draws: how render, reached now through the
+    //! container tree (the current matrices, viewport and GL state, each container's transform
+    //! down to this one, drawn in white), will draw, and whether it writes opaque colour into
+    //! every pixel of the viewport (then the window needs no clear before it). The next render
+    //! in this context follows it; a renderer the tree does not draw (hidden, of no size) gets
+    //! an empty plan, covering nothing.
+    const qzOutputBuffer::Plan& planFrame();
+    //! planFrame's answer: whether the window may be left uncleared.
+    bool coversViewport() { return planFrame().coversViewport; }
     //! Takes a deep copy of the set; every quad lets go of its old texture at once and gets its
     //! new one at the next refresh.
     void setTextures(const qzTextureSet& textures);
@@ -238,6 +242,7 @@ private:
     std::vector<float> sliderValues;     // the key list behind the five sliders
     qzOutputBuffer output;               // the output buffer, as large as the renderer, and its path
     qzOutputBuffer::Key frameKeyScratch; // the frame's key, kept to reuse its storage
+    std::optional<qzOutputBuffer::Plan> framePlan; // planFrame's plan, until render follows it
     std::weak_ptr<ofAppBaseWindow> window; // the window it manages; not kept alive
     ofRectangle windowRect;              // that window's position and size while windowed
     ofVec2f minimumWindowSize;           // the least size a file restores

@@ -57,7 +57,7 @@ void qzHomoUI::setGrid(qzHomoGrid newGrid) {
     grid = newGrid;
     seamless.setOverlap(grid.getOverlap());
     rebuildCtrlRects();
-    meshDirty = true;
+    meshEdit = qzNewPictureVersion();
 }
 
 long long qzHomoUI::pointsWithOverlap(const qzHomoOverlap& overlap) const {
@@ -73,18 +73,17 @@ bool qzHomoUI::setOverlap(const qzHomoOverlap& overlap) {
     } else {
         for (int i = 0; i < grid.getNumPoints(); ++i) placeCtrlRect(i, grid.getPoint(i).second);
     }
-    meshDirty = true;
+    meshEdit = qzNewPictureVersion();
     return true;
 }
 
 void qzHomoUI::setTexture(qzHasTexture* texture) {
     seamless.setTexture(texture);
     setSelected(selected);
-    meshDirty = true;
+    meshEdit = qzNewPictureVersion();
 }
 
 void qzHomoUI::setTexSubdivision(int rows, int cols) {
-    meshDirty = true;
     texRows = rows < 1 ? 1 : rows;
     texCols = cols < 1 ? 1 : cols;
 }
@@ -121,14 +120,11 @@ void qzHomoUI::setSelected(bool value) {
 void qzHomoUI::refresh() {
     if (handleEventDepth == 0) deleteRetiredCtrlRects();
     seamless.render();
-    if (homographyDirty) {
+    if (!homography.holds(cornerMove)) {
         updateFromCtrlRects();
-        homographyDirty = false;
+        homography.made(cornerMove);
     }
-    if (meshDirty) {
-        buildMesh();
-        meshDirty = false;
-    }
+    if (!mesh.holds(meshInputs())) buildMesh();
 }
 
 void qzHomoUI::updateFromCtrlRects() {
@@ -158,7 +154,7 @@ void qzHomoUI::addCtrlRect(ofVec2f centre) {
     ofAddListener(handle->pressed, this, &qzHomoUI::onCtrlRectPressed, kOrder);
     if (ctrlRectsVisible) addChild(handle);
     ctrlRects.push_back(handle);
-    hits.valid = false;
+    handleMove = qzNewPictureVersion();
 }
 
 void qzHomoUI::clearCtrlRects() {
@@ -175,7 +171,7 @@ void qzHomoUI::clearCtrlRects() {
         }
     }
     ctrlRects.clear();
-    hits.valid = false;
+    handleMove = qzNewPictureVersion();
     activeCtrlRect = -1;
     if (handleEventDepth == 0) deleteRetiredCtrlRects();
 }
@@ -219,17 +215,21 @@ void qzHomoUI::onCornerCtrlRectMoved(CtrlRectEventArgs& args) {
     // Re-placing a corner on its own point (overlap sync, resize) is no move: re-estimating
     // would snap freely moved points back onto the homography in rearranged mode.
     if (sameDestination(toDestination(args.ctrlRect->getCenter()), grid.getPoint(i).second)) return;
-    meshDirty = true;
-    homographyDirty = true;
+    meshEdit = qzNewPictureVersion();
+    cornerMove = qzNewPictureVersion();
 }
 
 void qzHomoUI::onCtrlRectMoved(CtrlRectEventArgs& args) {
     HandleEventScope scope(*this);
-    hits.valid = false;
+    handleMove = qzNewPictureVersion();
     const int i = args.ctrlRect->index;
     if (i < 0 || i >= grid.getNumPoints()) return;
-    if (!placingCtrlRect) grid.getPoint(i).second = toDestination(args.ctrlRect->getCenter());
-    meshDirty = true;
+    // A handle put onto its destination, or pressed without a move, changes no point: the
+    // mesh, normalised over the quad, stays (whoever changed the points took a new edit).
+    const ofVec2f d = toDestination(args.ctrlRect->getCenter());
+    if (placingCtrlRect || d == grid.getPoint(i).second) return;
+    grid.getPoint(i).second = d;
+    meshEdit = qzNewPictureVersion();
 }
 
 void qzHomoUI::onCtrlRectPressed(qzMouseEventArgs& args) {
@@ -303,7 +303,7 @@ bool qzHomoUI::split(bool horizontal) {
     const bool done = horizontal ? grid.subdivideRows() : grid.subdivideColumns();
     if (done) {
         rebuildCtrlRects();
-        meshDirty = true; // what the window shows follows the grid the mapping holds
+        meshEdit = qzNewPictureVersion(); // what the window shows follows the grid the mapping holds
     }
     return done;
 }
@@ -338,6 +338,9 @@ void qzHomoUI::onResized(qzResizedEventArgs&) {
     // the last size raised instead would drift whenever the raised sizes and the window's own
     // disagree (two resizes in one event pass), and the drift would be stored as destinations.
     if (hasZero(getSize())) return;
+    // The mesh is normalised over the quad, but a resize counts as an edit of its picture, as
+    // it always has: whoever keeps a frame of it draws it anew at the new size.
+    meshEdit = qzNewPictureVersion();
     for (int i = 0; i < static_cast<int>(ctrlRects.size()) && i < grid.getNumPoints(); ++i)
         placeCtrlRect(i, grid.getPoint(i).second);
 }

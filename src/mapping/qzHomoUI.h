@@ -3,7 +3,8 @@
 // draggable handle per control point, a seamless unit that cuts and blends its region of the
 // input into a frame buffer, and the triangle mesh through which that frame buffer is warped.
 // Handle moves become control-point destinations; a corner move re-estimates the homography at
-// the next refresh; anything the mesh depends on marks it for rebuilding there.
+// the next refresh; the mesh is rebuilt there when its inputs (MeshInputs) moved. Homography,
+// mesh, its buffer objects and the handles' hit rectangles are each a qzCache (qzCache.h).
 //
 // The quad fills its parent (the renderer), so its local coordinates are the renderer's pixels.
 // Destinations are normalised over the quad (pixel / quad size); sources over the seamless
@@ -25,6 +26,7 @@
 #include "ofBufferObject.h"
 #include "ofEvent.h"
 #include "ofVec2f.h"
+#include "qzCache.h"
 #include "qzFullContainer.h"
 #include "qzHomoCtrlRect.h"
 #include "qzHomoGrid.h"
@@ -69,7 +71,7 @@ public:
     qzSeamlessUnit& getSeamlessUnit() { return seamless; }
     //! The seamless unit's input; re-colours the handles and marks the mesh.
     void setTexture(qzHasTexture* texture);
-    //! Sub-quads per unit of source extent; values below 1 become 1. Marks the mesh.
+    //! Sub-quads per unit of source extent; values below 1 become 1. The mesh follows them.
     void setTexSubdivision(int rows, int cols);
     int getTexRows() const { return texRows; }
     int getTexCols() const { return texCols; }
@@ -88,7 +90,8 @@ public:
     bool isTextureVisible() const { return textureVisible; }
 
     //! The per-frame step: the seamless pass, the homography after a corner move, the mesh
-    //! when marked; deletes handles dropped during an event.
+    //! when its inputs moved; deletes handles dropped during an event. A new quad draws no
+    //! mesh until its grid, overlap, points or input are first set (the renderer sets a grid).
     void refresh();
     //! Drops every handle and makes one per grid point at its destination x quad size.
     void rebuildCtrlRects();
@@ -120,7 +123,7 @@ public:
     //! buffer, a rebuilt mesh. Both come from one process-wide counter, so the newer of the two
     //! moves with either and no other quad, old or new, ever shows it. Handles, outlines and
     //! texture visibility are not counted.
-    std::uint64_t getPictureVersion() const { return std::max(seamless.getOutputVersion(), meshVersion); }
+    std::uint64_t getPictureVersion() const { return std::max(seamless.getOutputVersion(), mesh.version()); }
     //! A pixel of the quad as a normalised input-texture position, through the homography.
     ofVec2f mapToTexture(ofVec2f point) const;
     //! Even-odd crossing test of p against the quadrilateral q0 q1 q2 q3.
@@ -128,8 +131,10 @@ public:
 
     const std::vector<qzHomoCtrlRect*>& getCtrlRects() const { return ctrlRects; }
     int getActiveCtrlRect() const { return activeCtrlRect; }
-    bool isMeshDirty() const { return meshDirty; }
-    bool isHomographyDirty() const { return homographyDirty; }
+    //! Whether the next refresh rebuilds the mesh.
+    bool isMeshDirty() const { return !mesh.holds(meshInputs()); }
+    //! Whether the next refresh re-estimates the homography.
+    bool isHomographyDirty() const { return !homography.holds(cornerMove); }
     const std::vector<unsigned int>& getMeshIndices() const { return meshIndices; }
     const std::vector<ofVec2f>& getMeshTexCoords() const { return meshTexCoords; }
     const std::vector<ofVec2f>& getMeshVertices() const { return meshVertices; }
@@ -165,10 +170,16 @@ private:
     bool uploadMesh();
     // Whether the handle list matches the grid's row and column counts.
     bool cellsUsable() const;
+    // What the mesh is built from: equal inputs build equal meshes.
+    struct MeshInputs {
+        std::uint64_t edit = 0;  // meshEdit
+        int rows = 0, cols = 0;  // the subdivision
+        bool operator==(const MeshInputs& o) const { return edit == o.edit && rows == o.rows && cols == o.cols; }
+    };
+    MeshInputs meshInputs() const { return {meshEdit, texRows, texCols}; }
     // The handles' rectangles and centres, read again after any handle moved or the list
     // changed: hit tests run on every pointer move and must not ask thousands of containers.
     struct HitCache {
-        bool valid = false;
         std::vector<ofVec2f> first, sizes; // per handle: position and size
         std::vector<ofVec2f> centres;      // per handle
         ofVec2f low, high;                 // bounds of every handle rectangle (and so every cell)
@@ -179,14 +190,19 @@ private:
     bool splitOnlyLeavesRearranged() const;
 
     bool ctrlPntRearrangedByHomo = true;    // non-corner points follow the corner homography
-    bool meshDirty = false;                 // rebuild the mesh at the next refresh
-    bool homographyDirty = false;           // a corner moved: re-estimate at the next refresh
     bool ctrlRectsVisible = false;          // handles attached as children
     bool selected = false;                  // the renderer's current quad
     bool textureVisible = true;             // the warped texture is drawn
     int activeCtrlRect = -1;                // the active handle, -1 none
     int texRows = 25;                       // sub-quads per unit of source height, >= 1
     int texCols = 25;                       // sub-quads per unit of source width, >= 1
+    std::uint64_t meshEdit = qzNewPictureVersion();   // new at each edit of grid, points or input
+    std::uint64_t cornerMove = qzNewPictureVersion(); // new at each real move of a corner handle
+    std::uint64_t handleMove = qzNewPictureVersion(); // new at each handle move, add or removal
+    // The homography the grid holds, estimated from the corners as they are (at construction).
+    qzCache<std::uint64_t> homography{cornerMove};
+    // The mesh (empty at construction, made for the inputs of then: see refresh).
+    qzCache<MeshInputs> mesh{meshInputs()};
     std::vector<qzHomoCtrlRect*> ctrlRects; // owned, one per grid point, in point order
     float ctrlRectSize = 20;                // side of a new handle, pixels
     qzSeamlessUnit seamless;                // the edge-blend pass
@@ -197,14 +213,14 @@ private:
     std::vector<unsigned int> meshIndices;  // three per triangle
     std::vector<ofVec2f> meshTexCoords;     // per vertex, normalised source coordinates
     std::vector<ofVec2f> meshVertices;      // per vertex, normalised over the quad
-    std::uint64_t meshVersion = 0;          // a new picture version at each buildMesh
     // The mesh as the driver keeps it, made again at the first draw after a rebuild: position
     // and texture coordinate interleaved per vertex, and the indices.
     ofBufferObject meshVertexBuffer;
     ofBufferObject meshIndexBuffer;
-    std::uint64_t meshBufferVersion = 0;             // the meshVersion the buffers hold
+    qzCache<std::uint64_t> meshBuffers;              // what they hold: the mesh's version
     std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
     int handleEventDepth = 0;               // handle events being handled right now
     bool placingCtrlRect = false;           // a handle is being put onto its destination
     mutable HitCache hits;                  // hitTest's view of the handles
+    mutable qzCache<std::uint64_t> hitsFor; // hits, read at handleMove
 };

@@ -69,7 +69,7 @@ struct MeshPlan {
 // --- buildMesh ---
 
 void qzHomoUI::buildMesh() {
-    meshVersion = qzNewPictureVersion();
+    mesh.made(meshInputs());
     meshIndices.clear();
     meshTexCoords.clear();
     meshVertices.clear();
@@ -200,7 +200,7 @@ void qzHomoUI::buildMesh() {
 // --- draw ---
 
 bool qzHomoUI::uploadMesh() {
-    if (meshBufferVersion == meshVersion && meshVertexBuffer.isAllocated() && meshIndexBuffer.isAllocated())
+    if (meshBuffers.holds(mesh.version()) && meshVertexBuffer.isAllocated() && meshIndexBuffer.isAllocated())
         return true;
     // Drawn from client arrays, the mesh would be copied into the driver at every draw (some
     // 25 KB a quad) although it changes only on an edit.
@@ -212,7 +212,11 @@ bool qzHomoUI::uploadMesh() {
     }
     const bool made = meshVertexBuffer.setData(interleaved.data(), interleaved.size() * sizeof(ofVec2f)) &&
                       meshIndexBuffer.setData(meshIndices.data(), meshIndices.size() * sizeof(unsigned int));
-    meshBufferVersion = made ? meshVersion : 0;
+    if (made) {
+        meshBuffers.made(mesh.version());
+    } else {
+        meshBuffers.drop();
+    }
     return made;
 }
 
@@ -312,7 +316,7 @@ void qzHomoUI::cellCorners(int r, int c, ofVec2f out[4]) const {
 }
 
 const qzHomoUI::HitCache& qzHomoUI::hitCache() const {
-    if (hits.valid) return hits;
+    if (hitsFor.holds(handleMove)) return hits;
     const std::size_t n = ctrlRects.size();
     hits.first.resize(n);
     hits.sizes.resize(n);
@@ -328,7 +332,7 @@ const qzHomoUI::HitCache& qzHomoUI::hitCache() const {
         hits.low.set(std::min(hits.low.x, hits.first[i].x), std::min(hits.low.y, hits.first[i].y));
         hits.high.set(std::max(hits.high.x, last.x), std::max(hits.high.y, last.y));
     }
-    hits.valid = true;
+    hitsFor.made(handleMove);
     return hits;
 }
 

@@ -2,7 +2,6 @@
 
 #include "ofGraphics.h"
 #include "qzColourBuffer.h"
-#include "qzglqueries.h"
 #include "qzglstate.h"
 
 qzOutputBuffer::Path qzOutputBuffer::choosePath(const Facts& f) {
@@ -34,12 +33,13 @@ void qzOutputBuffer::allocate(int w, int h) {
     height = h;
     fbo.clear();
     fbo.allocate(qzOutputBufferSettings(width, height));
-    stale = true;
+    allocation = qzNewPictureVersion();
+    drawn.drop();
     holdsShown = false;
 }
 
 bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads) {
-    stale = true;
+    drawn.drop();
     if (!qzBeginDrawing(fbo, true)) return false;
     {
         // Opaque: alpha cleared to 1 and kept there, whatever the quads' texels carry.
@@ -48,31 +48,56 @@ bool qzOutputBuffer::fill(const Key* key, const std::function<void()>& drawQuads
         drawQuads();
     }
     fbo.end();
-    if (key != nullptr) {
-        drawnKey = *key;
-        stale = false;
-    }
+    if (key != nullptr) drawn.made(*key);
     return true;
 }
 
-void qzOutputBuffer::render(const Key* key, const std::function<void()>& drawQuads) {
-    if (width <= 0 || height <= 0) return;
-    Facts facts;
-    facts.ownContext = fbo.isAllocated() && fbo.getContext() == ofGetCurrentGLContext();
+void qzOutputBuffer::keyFacts(Facts& facts, const Key* key) const {
     facts.keyed = key != nullptr;
-    facts.changed = !(facts.keyed && shownKeyed && *key == shownKey);
-    facts.held = facts.keyed && fbo.isAllocated() && !stale && *key == drawnKey;
+    facts.changed = !(facts.keyed && shown.holds(*key));
+    facts.held = facts.keyed && fbo.isAllocated() && drawn.holds(*key);
     facts.read = read;
     facts.fullRedraw = fullRedraw;
-    qzGLPixelRect rect;
-    facts.oneToOne = qz_gl_draws_one_to_one(static_cast<float>(width), static_cast<float>(height), rect);
+}
+
+qzOutputBuffer::Plan qzOutputBuffer::plan(const Key* key) const {
+    Plan plan;
+    if (width <= 0 || height <= 0) return plan;
+    plan.context = ofGetCurrentGLContext();
+    plan.buffer = allocation;
+    Facts& facts = plan.facts;
+    facts.ownContext = fbo.isAllocated() && fbo.getContext() == plan.context;
+    facts.oneToOne = qz_gl_draws_one_to_one(static_cast<float>(width), static_cast<float>(height), plan.rect);
     facts.writesTexels = facts.oneToOne && qz_gl_writes_texels_unchanged();
     facts.copyable = facts.writesTexels && facts.ownContext && qz_gl_can_copy_framebuffer();
     facts.blendIdentity = glIsEnabled(GL_BLEND) && qz_gl_blending_is_identity();
-    shownKeyed = facts.keyed;
-    if (facts.keyed) shownKey = *key;
+    keyFacts(facts, key);
+    plan.path = choosePath(facts);
+    // Drawn in place over the whole viewport, or the opaque buffer shown 1:1 over it.
+    plan.coversViewport = facts.ownContext && facts.writesTexels && plan.rect.whole_viewport;
+    return plan;
+}
 
-    Path path = choosePath(facts);
+bool qzOutputBuffer::fits(const Plan& plan) const {
+    return plan.buffer == allocation && plan.context == ofGetCurrentGLContext();
+}
+
+void qzOutputBuffer::render(const Plan& planned, const Key* key, const std::function<void()>& drawQuads) {
+    if (width <= 0 || height <= 0) return;
+    if (!fits(planned)) {
+        render(plan(key), key, drawQuads);
+        return;
+    }
+    const qzGLPixelRect& rect = planned.rect;
+    Facts facts = planned.facts;
+    keyFacts(facts, key);
+    if (facts.keyed) {
+        shown.made(*key);
+    } else {
+        shown.drop();
+    }
+
+    Path path = facts == planned.facts ? planned.path : choosePath(facts);
     // A begin refused leaves the buffer undrawn: the picture in place, where it can be, instead.
     if (path.draw == Draw::Fill && !fill(key, drawQuads)) {
         path.draw = facts.writesTexels ? Draw::InPlace : Draw::Nothing;

@@ -108,27 +108,19 @@ const ofTexture& qzSeamlessUnit::getTexture() const {
 }
 
 ofTexture& qzSeamlessUnit::getTexture() {
-    refresh();
     // Someone wants the pass's own buffer (a copy left to the quad included): now it needs one.
-    ofTexture* input = inputTexture();
-    const bool buffer = input != nullptr && ensureBuffer(*input);
-    if (copyPending) {
-        if (buffer) drawPass(*input);
-        copyPending = false;
-    }
+    update(true);
     return fbo.isAllocated() ? fbo.getTexture() : texture;
 }
 
 void qzSeamlessUnit::setROI(ofRectangle roi_) {
     roi = clampROI(roi_);
-    dirty = true;
-    passStale = true;
+    layoutVersion = qzNewPictureVersion();
 }
 
 void qzSeamlessUnit::setOverlap(qzHomoOverlap overlap_) {
     overlap = overlap_;
-    dirty = true;
-    passStale = true;
+    layoutVersion = qzNewPictureVersion();
 }
 
 qzHomoOverlap qzSeamlessUnit::getOverlap() {
@@ -138,8 +130,7 @@ qzHomoOverlap qzSeamlessUnit::getOverlap() {
 
 void qzSeamlessUnit::setTexture(qzHasTexture* source_) {
     source = source_;
-    dirty = true;
-    passStale = true;
+    layoutVersion = qzNewPictureVersion();
 }
 
 void qzSeamlessUnit::setColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& border,
@@ -160,19 +151,19 @@ void qzSeamlessUnit::setColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& bord
 
 void qzSeamlessUnit::setLeftColorKeys(const std::vector<float>& keys) {
     leftColorKeys = storedKeys(keys);
-    passStale = true;
+    keysVersion = qzNewPictureVersion();
 }
 void qzSeamlessUnit::setRightColorKeys(const std::vector<float>& keys) {
     rightColorKeys = storedKeys(keys);
-    passStale = true;
+    keysVersion = qzNewPictureVersion();
 }
 void qzSeamlessUnit::setTopColorKeys(const std::vector<float>& keys) {
     topColorKeys = storedKeys(keys);
-    passStale = true;
+    keysVersion = qzNewPictureVersion();
 }
 void qzSeamlessUnit::setBottomColorKeys(const std::vector<float>& keys) {
     bottomColorKeys = storedKeys(keys);
-    passStale = true;
+    keysVersion = qzNewPictureVersion();
 }
 
 std::vector<float> qzSeamlessUnit::getColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& border) const {
@@ -195,9 +186,7 @@ ofVec2f qzSeamlessUnit::mapToTexture(ofVec2f p) const {
 }
 
 void qzSeamlessUnit::refresh() {
-    if (!dirty) return;
-    updateExtendedROI();
-    dirty = false;
+    if (!widened.holds(layoutVersion)) updateExtendedROI();
 }
 
 ofTexture* qzSeamlessUnit::inputTexture() const {
@@ -232,12 +221,13 @@ std::uint64_t colourBufferBytes(ofVec2f size) {
 
 void qzSeamlessUnit::updateExtendedROI() {
     extendedROI = widenedRegion(roi, overlap);
-    // A new or released buffer holds no pass yet. The next pass that needs one allocates it.
-    passStale = true;
-    copyPending = false;
+    widened.made(layoutVersion);
+    // Released: the next pass that needs a buffer allocates it, and may ask the budget again.
     bufferRefused = false;
-    outputVersion = qzNewPictureVersion();
     fbo.destroy();
+    buffer.drop();
+    buffered.drop();
+    pass.drop();
 }
 
 ofVec2f qzSeamlessUnit::bufferSize(const ofTexture& input) const {
@@ -246,16 +236,21 @@ ofVec2f qzSeamlessUnit::bufferSize(const ofTexture& input) const {
 
 bool qzSeamlessUnit::ensureBuffer(const ofTexture& input) {
     const ofVec2f size = bufferSize(input);
-    if (fbo.isAllocated() && fbo.getWidth() == size.x && fbo.getHeight() == size.y) return true;
+    if (fbo.isAllocated() && buffer.holds(size)) return true;
     if (bufferRefused) return false;
     fbo.destroy();
     const ofFbo::Settings settings =
         qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y));
     const bool fits = ofFrameMemory::process().fits(ofFbo::memoryCost(settings));
     fbo.allocate(settings);
-    passStale = true;
-    outputVersion = qzNewPictureVersion();
-    if (fbo.isAllocated()) return true;
+    // A new buffer holds no pass, and the quad may show it before one is drawn.
+    buffered.drop();
+    pass.drop();
+    if (fbo.isAllocated()) {
+        buffer.made(size);
+        return true;
+    }
+    buffer.drop();
     // Asked again only after a change (a size of 0 or beyond GL's limit never changes by itself).
     bufferRefused = true;
     if (!fits) {
@@ -292,11 +287,12 @@ std::uint64_t qzSeamlessUnit::heldBufferBytes() const {
 
 qzSeamlessUnit::PassInputs qzSeamlessUnit::passInputs(const ofTexture& input) const {
     PassInputs p;
-    p.inputID = input.getTextureData().textureID;
+    p.layout = layoutVersion;
+    p.keys = keysVersion;
+    p.input = source->getContentVersion();
     p.inputWidth = input.getWidth();
     p.inputHeight = input.getHeight();
-    p.inputVersion = source->getContentVersion();
-    p.outputID = fbo.getTexture().getTextureData().textureID;
+    p.buffer = buffer.version();
     p.yFlip = yFlip;
     return p;
 }
@@ -366,31 +362,54 @@ bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input, const ofRectangle&
 ofTexture& qzSeamlessUnit::getDrawTexture() {
     refresh();
     ofTexture* input = inputTexture();
-    if (copyPending && input != nullptr && copiesWholeInput(*input)) return *input;
+    if (input != nullptr) {
+        const PassInputs now = passInputs(*input);
+        if (pass.holds(now) && !buffered.holds(now) && copiesWholeInput(*input)) return *input;
+    }
     return getTexture();
 }
 
-void qzSeamlessUnit::render() {
+qzSeamlessUnit::PassStep qzSeamlessUnit::choosePass(const PassFacts& f) {
+    if (!f.input) return PassStep::None;
+    // Asked for the buffer itself: a pass left to the quad is drawn there now; a stale one
+    // waits for render, like any other.
+    if (f.bufferWanted) return f.current && !f.buffered ? PassStep::Draw : PassStep::None;
+    if (f.current) return PassStep::None;
+    return f.exactCopy ? PassStep::StandIn : PassStep::Draw;
+}
+
+void qzSeamlessUnit::update(bool bufferWanted) {
     refresh();
     ofTexture* input = inputTexture();
-    if (input == nullptr) return;
-    // Nothing the pass reads has changed since it last drew: the buffer already holds it.
-    if (!passStale && passInputs(*input) == drawnInputs && (copyPending || fbo.isAllocated())) return;
-    if (copiesWholeInput(*input)) {
-        // The quad draws the input itself; a buffer is made and filled only when someone asks
-        // for it (one made before stays until the settings change: no churn when asked often).
-        drawnInputs = passInputs(*input);
-        passStale = false;
-        copyPending = true;
-        outputVersion = qzNewPictureVersion();
-        return;
+    PassFacts facts;
+    facts.bufferWanted = bufferWanted;
+    PassInputs now;
+    if (input != nullptr) {
+        now = passInputs(*input);
+        facts.input = true;
+        facts.current = pass.holds(now);
+        facts.buffered = buffered.holds(now);
+        facts.exactCopy = copiesWholeInput(*input);
     }
-    // Without a frame buffer (a region of size 0, a refused one) begin would leave the current
-    // target bound, and the pass would draw over it.
-    if (!ensureBuffer(*input)) return;
-    if (!passStale && passInputs(*input) == drawnInputs) return;
-    drawPass(*input);
+    const PassStep step = choosePass(facts);
+    // A buffer of the pass's size, for whoever asks for it even when nothing is drawn now.
+    // Without one (a region of size 0, a refused one) begin would leave the current target
+    // bound, and the pass would draw over it.
+    const bool hasBuffer = input != nullptr && (bufferWanted || step == PassStep::Draw) && ensureBuffer(*input);
+    switch (step) {
+    case PassStep::None: break;
+    case PassStep::StandIn:
+        // A buffer is made and filled only when someone asks for it (one made before stays
+        // until the settings change: no churn when asked often).
+        pass.made(now);
+        break;
+    case PassStep::Draw:
+        if (hasBuffer) drawPass(*input);
+        break;
+    }
 }
+
+void qzSeamlessUnit::render() { update(false); }
 
 void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
     ofTexture* input = &inputTexture;
@@ -433,12 +452,12 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
             glTexCoordPointer(2, GL_FLOAT, 0, yFlip ? flipped : texCoords);
             glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         } else {
-            // Built again after a change of the settings (passStale), the input's size or the
-            // flip, not for each new input frame.
-            const PassMeshKey key{x0, y0, w, h, yFlip};
-            if (passStale || !(passMeshFor == key)) {
+            // Built again after a change of the settings, the input's size or the flip, not
+            // for each new input frame.
+            const PassMeshInputs key{layoutVersion, keysVersion, x0, y0, w, h, yFlip};
+            if (!passMeshFor.holds(key)) {
                 buildPassMesh(x0, y0, w, h);
-                passMeshFor = key;
+                passMeshFor.made(key);
             }
             ofShader* shader = getShader();
             const GLint gains = glGetAttribLocation(shader->getProgram(), qzSeamlessGainsAttribute);
@@ -459,10 +478,8 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
         input->unbind(0);
     }
     fbo.end();
-    drawnInputs = inputs;
-    passStale = false;
-    copyPending = false;
-    outputVersion = qzNewPictureVersion();
+    buffered.made(inputs);
+    pass.made(inputs);
 }
 
 ofShader* qzSeamlessUnit::getShader() {

@@ -11,25 +11,28 @@
 #include "ofTexture.h"
 #include "ofVec2f.h"
 #include "ofxEnum.h"
+#include "qzCache.h"
 #include "qzHomoOverlap.h"
 #include "qzPictureVersion.h"
 #include "qzTextureSet.h"
 
 //! One quad's seamless pass. The frame buffer's texture is what the quad warps; 0..1 across it
-//! is the widened region, the source space of the quad's grid. Region of interest, overlap and
-//! input mark the unit dirty; the next render, getTexture or getOverlap recomputes the widened
-//! region and releases the frame buffer. The buffer is allocated again only when a pass is
-//! drawn into it (a pass the quad draws from the input itself needs none), and only once per
-//! change of the settings when the frame memory budget refuses it. Key lists and yFlip are read
-//! at every render. All calls run on the thread owning the GL context.
+//! is the widened region, the source space of the quad's grid. Setting the region of interest,
+//! the overlap or the input takes a new layout version; the next render, getTexture or
+//! getOverlap then recomputes the widened region and releases the frame buffer. The buffer is
+//! allocated again only when a pass is drawn into it (a pass the quad draws from the input
+//! itself needs none), and only once per layout when the frame memory budget refuses it. Each
+//! set of a key list takes a new keys version; yFlip is read at every render. All calls run on
+//! the thread owning the GL context.
 //!
-//! A render draws only when something the pass reads changed since it last drew: region,
-//! overlap, keys, input (a new wrapper, its texture, its content version), yFlip or the frame
-//! buffer. Otherwise the buffer already holds the picture and the call does nothing; so whoever
-//! writes new texels into the input must say so (qzHasTexture::contentChanged).
+//! The pass is a qzCache (see qzCache.h) keyed on PassInputs: a render draws only when they
+//! differ from those it last drew from (layout and keys versions, the input's content version
+//! and size, the buffer's version, yFlip). Otherwise the call does nothing; so whoever writes
+//! new texels into the input must say so (qzHasTexture::contentChanged). choosePass makes the
+//! choice from plain facts.
 class qzSeamlessUnit : public ofBaseHasTexture {
 public:
-    //! Region (0, 0, 1, 1), no overlap, no input, default keys on every border, dirty.
+    //! Region (0, 0, 1, 1), no overlap, no input, default keys on every border, no pass.
     qzSeamlessUnit();
     //! Releases the frame buffer; the shared program stays.
     ~qzSeamlessUnit() override = default;
@@ -40,7 +43,7 @@ public:
     const ofFbo& getFbo() const { return fbo; }
     //! The same texture as the non-const form, without refreshing.
     const ofTexture& getTexture() const override;
-    //! Refreshes if dirty; the frame buffer's texture (allocated now if need be), or an
+    //! Refreshes the layout; the frame buffer's texture (allocated now if need be), or an
     //! unallocated texture without one. Draws a pass that render left to the quad (see
     //! getDrawTexture) first.
     ofTexture& getTexture() override;
@@ -53,14 +56,14 @@ public:
     void setUseTexture(bool) override {}
     bool isUsingTexture() const override { return true; }
 
-    //! Stores the region clamped into the unit square (clampROI); marks dirty.
+    //! Stores the region clamped into the unit square (clampROI); a new layout.
     void setROI(ofRectangle roi);
     ofRectangle getROI() const { return roi; }
-    //! Stores the overlap widths; marks dirty.
+    //! Stores the overlap widths; a new layout.
     void setOverlap(qzHomoOverlap overlap);
-    //! Refreshes if dirty; the overlap widths.
+    //! Refreshes the layout; the overlap widths.
     qzHomoOverlap getOverlap();
-    //! The input, not owned (null for none); marks dirty.
+    //! The input, not owned (null for none); a new layout.
     void setTexture(qzHasTexture* source);
 
     //! Stores a copy of `keys` for the border (ALL_BORDER or any unknown number: all four, left,
@@ -78,14 +81,14 @@ public:
     //! the widened region as last computed (no refresh).
     ofVec2f mapToTexture(ofVec2f p) const;
 
-    //! The pass: refreshes if dirty, then redraws the whole frame buffer from the input unless
+    //! The pass: refreshes the layout, then redraws the whole frame buffer from the input unless
     //! it holds this pass already. Nothing happens without an allocated input or frame buffer.
     //! Leaves blending, the matrices, the matrix mode, the current colour, the client arrays
     //! and the input's filters as found.
     void render();
-    //! A new version (qzNewPictureVersion) whenever the frame buffer's picture may have changed:
-    //! each pass drawn, each reallocation or release. No other unit ever has it.
-    std::uint64_t getOutputVersion() const { return outputVersion; }
+    //! A new version (qzNewPictureVersion) whenever the picture the quad draws may have changed:
+    //! each pass drawn or left to the quad, each reallocation or release. No other unit has it.
+    std::uint64_t getOutputVersion() const { return pass.version(); }
     //! Recomputes the widened region and releases the frame buffer (see above).
     void updateExtendedROI();
 
@@ -99,6 +102,25 @@ public:
     std::uint64_t heldBufferBytes() const;
     //! Whether the budget refused its frame buffer since the last call (then the size refused).
     bool takeBufferRefusal(int& width, int& height);
+
+    //! What decides a render's step (or getTexture's: a buffer wanted).
+    struct PassFacts {
+        bool input = false;        //!< an allocated input
+        bool current = false;      //!< the quad's picture was made from the inputs of now
+        bool buffered = false;     //!< ... and drawn into the buffer (not left to the quad)
+        bool exactCopy = false;    //!< the pass would copy the whole input (see getDrawTexture)
+        bool bufferWanted = false; //!< someone asks for the buffer itself (getTexture)
+    };
+    //! What a render does.
+    enum class PassStep {
+        None,    //!< nothing: no input, or the picture is current
+        StandIn, //!< the quad draws the input itself; nothing is drawn, no buffer is needed
+        Draw,    //!< the pass is drawn into the buffer, allocated first if need be
+    };
+    //! The step for these facts: nothing while the picture is current; else an exact copy is
+    //! left to the quad and any other pass drawn. Asked for the buffer, only a pass left to
+    //! the quad is drawn (a stale one waits for render).
+    static PassStep choosePass(const PassFacts& facts);
 
     //! The edge-blend program shared by every unit, built on the first call, released when
     //! the kit's main loop ends (ofReleaseGLCaches) and built again by the next call.
@@ -114,22 +136,34 @@ private:
     //! Floats per vertex of the blend mesh: position (2), texel coordinate (2), band gains (4).
     static constexpr int kPassVertexFloats = 8;
 
-    //! What a pass read besides the unit's own settings, to tell whether the buffer holds it.
+    //! Everything a pass reads: equal inputs draw equal pixels.
     struct PassInputs {
-        GLuint inputID = 0;
-        float inputWidth = 0, inputHeight = 0;
-        std::uint64_t inputVersion = 0;
-        GLuint outputID = 0;
+        std::uint64_t layout = 0;              //!< region, overlap and input wrapper
+        std::uint64_t keys = 0;                //!< the four key lists
+        std::uint64_t input = 0;               //!< the input's content version
+        float inputWidth = 0, inputHeight = 0; //!< the input's size
+        std::uint64_t buffer = 0;              //!< the frame buffer's version
         bool yFlip = false;
         bool operator==(const PassInputs& o) const {
-            return inputID == o.inputID && inputWidth == o.inputWidth &&
-                   inputHeight == o.inputHeight && inputVersion == o.inputVersion && outputID == o.outputID &&
+            return layout == o.layout && keys == o.keys && input == o.input && inputWidth == o.inputWidth &&
+                   inputHeight == o.inputHeight && buffer == o.buffer && yFlip == o.yFlip;
+        }
+    };
+    //! What the blend mesh is built from: the settings and the widened region in texels.
+    struct PassMeshInputs {
+        std::uint64_t layout = 0, keys = 0;
+        float x0 = 0, y0 = 0, w = 0, h = 0;
+        bool yFlip = false;
+        bool operator==(const PassMeshInputs& o) const {
+            return layout == o.layout && keys == o.keys && x0 == o.x0 && y0 == o.y0 && w == o.w && h == o.h &&
                    yFlip == o.yFlip;
         }
     };
 
-    //! updateExtendedROI and clear dirty, when dirty.
+    //! updateExtendedROI, when the layout moved since it last ran.
     void refresh();
+    //! render (bufferWanted false) and getTexture's refresh: takes choosePass's step.
+    void update(bool bufferWanted);
     //! Whether the pass would copy the whole input texel for texel (see getDrawTexture).
     bool copiesWholeInput(const ofTexture& input) const;
     //! The same for any settings, with the widened region `widened`.
@@ -155,27 +189,20 @@ private:
     ofFbo fbo;                                   //!< the output
     qzHasTexture* source = nullptr;              //!< the input, not owned
     qzHomoOverlap overlap;                       //!< band widths, fractions of roi's size
-    bool dirty = true;                           //!< extendedROI and fbo are stale
     std::vector<float> leftColorKeys;            //!< gain keys, inner edge first
     std::vector<float> rightColorKeys;
     std::vector<float> topColorKeys;
     std::vector<float> bottomColorKeys;
-    bool passStale = true;                       //!< a setting changed since the last pass
-    bool copyPending = false;                    //!< render left an exact copy to the quad
-    bool bufferRefused = false;                  //!< refused since the last change: not asked again
+    std::uint64_t layoutVersion = qzNewPictureVersion(); //!< new at each set of roi, overlap, input
+    std::uint64_t keysVersion = qzNewPictureVersion();   //!< new at each set of a key list
+    qzCache<std::uint64_t> widened;              //!< extendedROI, from layoutVersion
+    qzCache<ofVec2f> buffer;                     //!< fbo, allocated at that size
+    qzCache<PassInputs> buffered;                //!< the pass fbo holds
+    qzCache<PassInputs> pass;                    //!< the pass the quad draws (fbo, or the input itself)
+    bool bufferRefused = false;                  //!< refused for this layout: not asked again
     bool refusalUnread = false;                  //!< for takeBufferRefusal
     int refusedWidth = 0, refusedHeight = 0;     //!< the size last refused
-    PassInputs drawnInputs;                      //!< what the last pass read
-    std::uint64_t outputVersion = qzNewPictureVersion(); //!< see getOutputVersion
     std::vector<float> passMesh;                 //!< blend mesh vertices, kPassVertexFloats each
     std::vector<unsigned int> passIndices;       //!< two triangles per cell
-    //! The widened region (texels) and flip the blend mesh was last built for.
-    struct PassMeshKey {
-        float x0 = 0, y0 = 0, w = 0, h = 0;
-        bool yFlip = false;
-        bool operator==(const PassMeshKey& o) const {
-            return x0 == o.x0 && y0 == o.y0 && w == o.w && h == o.h && yFlip == o.yFlip;
-        }
-    };
-    PassMeshKey passMeshFor;
+    qzCache<PassMeshInputs> passMeshFor;         //!< what passMesh was built from
 };

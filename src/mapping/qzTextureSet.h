@@ -11,9 +11,10 @@
 //! One copy of a kit texture behind the kit's has-texture interface. The copy shares the GL
 //! texture of its source, so wrapping costs no GPU memory. Made only by qzTextureSet.
 //!
-//! The wrapper also carries a content version: whoever writes new texels into the texture (the
-//! application, when a new frame arrived) calls contentChanged, and consumers that keep work
-//! made from the texture redo it only when the version moved. Wrappers copied from this one
+//! The wrapper also carries a content version: whoever writes new texels into the texture or
+//! gives it new storage (the application, when a new frame arrived) calls contentChanged, and
+//! consumers that keep work made from the texture redo it only when the version moved (the
+//! version stands for the GL texture too: see qzCache.h). Wrappers copied from this one
 //! share its version, as they share its GL texture; every other wrapper has versions of its own
 //! (qzNewPictureVersion), never one this one had.
 class qzHasTexture : public ofBaseHasTexture {

@@ -1,7 +1,8 @@
 // Work kept from frame to frame on real GL, read back: a quad's blend pass is redone exactly when
 // something it reads changed, texel-aligned passes sample nearest with the same pixels, and the
 // renderer keeps its output buffer only while no quad's picture can have changed and shows it
-// 1:1 pixel for pixel, and a picture it draws in place is the one the buffer shows.
+// 1:1 pixel for pixel, a picture it draws in place is the one the buffer shows, and each frame
+// takes the path its plan names.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -621,4 +622,50 @@ TEST_F(RendererReuseGL, InAnotherContextNeitherAnUndrawnBufferNorAForeignCopyIsS
     other->close();
     window->makeCurrent();
     EXPECT_NO_GL_ERROR();
+}
+
+// The application plans each frame before the tree draws (to know whether to clear), and the
+// renderer's draw takes the planned path: drawn in place leaves the buffer as it was, a fill
+// draws it, a kept buffer is shown as it is.
+TEST_F(RendererReuseGL, EachFrameTakesThePathItsPlanNames) {
+    using Draw = qzOutputBuffer::Draw;
+    const ofTexture& buffer = renderer->getFbo().getTexture();
+    // Every frame here covers the window: it is drawn 1:1 over the whole of it.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Draw draw;
+        bool covers;
+    } cases[] = {
+        {"a new input frame", [&] { set.get(0)->contentChanged(); }, Draw::InPlace, true},
+        {"the first frame after it", [] {}, Draw::Fill, true},
+        {"nothing new", [] {}, Draw::Keep, true},
+        {"handles shown", [&] { renderer->getHomos().at(0)->setCtrlRectsVisible(true); }, Draw::Fill, true},
+        {"handles hidden", [&] { renderer->getHomos().at(0)->setCtrlRectsVisible(false); }, Draw::InPlace, true},
+        {"a new input frame, read", [&] {
+             renderer->setOutputRead(true);
+             set.get(0)->contentChanged();
+         }, Draw::Fill, true},
+        {"nothing new, read", [] {}, Draw::Keep, true},
+        {"a new input frame, no longer read", [&] {
+             renderer->setOutputRead(false);
+             set.get(0)->contentChanged();
+         }, Draw::InPlace, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        poisonBuffer(buffer);
+        renderer->refresh();
+        window->beginDraw();
+        const qzOutputBuffer::Plan plan = renderer->planFrame();
+        EXPECT_EQ(static_cast<int>(plan.path.draw), static_cast<int>(c.draw));
+        EXPECT_EQ(plan.coversViewport, c.covers);
+        frame->drawTree();
+        EXPECT_NO_GL_ERROR();
+        const bool bufferPoisoned = qzgltest::texturePixel(buffer, 1, 1) == kPoison;
+        const bool windowPoisoned = qzgltest::windowPixel(1, 1) == kPoison;
+        EXPECT_EQ(bufferPoisoned, c.draw != Draw::Fill);
+        EXPECT_EQ(windowPoisoned, c.draw == Draw::Keep);
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -431,4 +432,48 @@ TEST(QuadLifetime, DestructionDeletesEveryHandle) {
         for (qzHomoCtrlRect* h : quad.getCtrlRects()) ofAddListener(h->destroyed, &watch, &Watch::on, 200);
     }
     EXPECT_EQ(watch.destroyed, 6);
+}
+
+// The quad's homography and mesh are caches: each edit, whether the next refresh re-estimates
+// the homography and rebuilds the mesh, and whether the quad's picture version moves with it.
+TEST_F(QuadTest, EachEditRedoesExactlyTheWorkItReaches) {
+    quad.setGrid(makeGrid(2, 2, {}, ofRectangle(0.25f, 0.25f, 0.5f, 0.5f)));
+    quad.setCtrlPntRearrangedByHomo(false);
+    quad.setCtrlRectsVisible(true);
+    quad.refresh();
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        bool homography, mesh;
+    } cases[] = {
+        {"nothing", [] {}, false, false},
+        {"the same subdivision", [&] { quad.setTexSubdivision(25, 25); }, false, false},
+        {"another subdivision", [&] { quad.setTexSubdivision(10, 12); }, false, true},
+        {"an inner point dragged", [&] { dragHandle(handle(4), ofVec2f(6, -4)); }, false, true},
+        {"a corner dragged", [&] { dragHandle(handle(0), ofVec2f(-12, 3)); }, true, true},
+        {"a corner dragged by nothing", [&] { dragHandle(handle(0), ofVec2f(0, 0)); }, false, false},
+        {"a key step of the active handle", [&] { quad.moveSelectedCtrlRect(ofVec2f(1, 0)); }, true, true},
+        {"a resize", [&] { root.setSize(ofVec2f(640, 480)); }, false, true},
+        {"selection and visibility", [&] {
+             quad.setSelected(false);
+             quad.setTextureVisible(false);
+             quad.setCtrlRectsVisible(false);
+             quad.setCtrlRectsVisible(true);
+         }, false, false},
+        {"an overlap", [&] { quad.setOverlap(qzHomoOverlap(0.2f, 0, 0, 0)); }, false, true},
+        {"a split", [&] { quad.splitVertical(); }, false, true},
+        {"a new grid", [&] { quad.setGrid(makeGrid(1, 1)); }, false, true},
+        {"no input", [&] { quad.setTexture(nullptr); }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t version = quad.getPictureVersion();
+        c.edit();
+        EXPECT_EQ(quad.isHomographyDirty(), c.homography);
+        EXPECT_EQ(quad.isMeshDirty(), c.mesh);
+        quad.refresh();
+        EXPECT_FALSE(quad.isHomographyDirty());
+        EXPECT_FALSE(quad.isMeshDirty());
+        EXPECT_EQ(quad.getPictureVersion() != version, c.mesh);
+    }
 }

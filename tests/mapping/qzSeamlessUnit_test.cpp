@@ -149,3 +149,39 @@ TEST(SeamlessUnit, WithoutInputNothingIsDrawnOrAllocated) {
     unit.render();
     EXPECT_FALSE(unit.getTexture().isAllocated());
 }
+
+// What a render (or getTexture, asking for the buffer) does, as a table of the facts it can meet.
+TEST(SeamlessUnit, EachPassStepFollowsFromItsFacts) {
+    using Facts = qzSeamlessUnit::PassFacts;
+    using Step = qzSeamlessUnit::PassStep;
+    const auto facts = [](bool input, bool current, bool buffered, bool exactCopy, bool wanted) {
+        Facts f;
+        f.input = input;
+        f.current = current;
+        f.buffered = buffered;
+        f.exactCopy = exactCopy;
+        f.bufferWanted = wanted;
+        return f;
+    };
+    const struct {
+        const char* what;
+        Facts facts;
+        Step step;
+    } cases[] = {
+        {"no input", facts(false, false, false, false, false), Step::None},
+        {"no input, buffer wanted", facts(false, false, false, false, true), Step::None},
+        {"a new input", facts(true, false, false, false, false), Step::Draw},
+        {"a new input, an exact copy", facts(true, false, false, true, false), Step::StandIn},
+        {"drawn and current", facts(true, true, true, false, false), Step::None},
+        {"left to the quad and current", facts(true, true, false, true, false), Step::None},
+        {"left to the quad, buffer wanted", facts(true, true, false, true, true), Step::Draw},
+        {"drawn, buffer wanted", facts(true, true, true, true, true), Step::None},
+        {"stale, buffer wanted", facts(true, false, false, false, true), Step::None},
+        {"stale exact copy, buffer wanted", facts(true, false, false, true, true), Step::None},
+        {"back from a copy left to the quad to the pass the buffer holds", facts(true, false, true, false, false), Step::Draw},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(static_cast<int>(qzSeamlessUnit::choosePass(c.facts)), static_cast<int>(c.step));
+    }
+}
