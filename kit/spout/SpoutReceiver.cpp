@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "SpoutPipeWire.h"
+#include <pipewire/data-loop.h>
 #include "SpoutVideoFormat.h"
 #include "ofLog.h"
 
@@ -305,6 +306,11 @@ struct SpoutReceiver::Link {
             frames.format = set ? info.format : 0;
             frames.generation += 1;
         }
+        // A buffer held over a new format stalled a producer that changes formats often (its
+        // cycles stopped): the held one goes back now, on the data thread, which runs this while
+        // the loop thread waits (so `stream` stays as it is).
+        pw_data_loop_invoke(pw_context_get_data_loop(pw_core_get_context(session.connection())),
+                            &Link::giveBackStale, 0, nullptr, 0, true, this);
         if (!set) return;
         hadFormat = true;
         unsigned char bytes[spout::kFormatPodBytes];
@@ -357,17 +363,22 @@ struct SpoutReceiver::Link {
         }
     }
 
-    // Before the stream goes (loop lock held, nothing being read): what the data thread holds
+    // Before the stream goes (no lock held, nothing being read): what the data thread holds
     // goes back to the producer in the cycles that follow. A producer's port keeps its buffers
     // across links (the sender tool's does) and gets them back only in cycles: a buffer kept
     // here would be lost to it for good, and a producer with few buffers would stop after a few
-    // reconnections. A producer that is gone or sends nothing has no cycle to take it in: no
-    // wait then, and a bounded one otherwise.
+    // reconnections. A producer that is gone or sends nothing has no cycle to take it in, and
+    // one refused for its formats renews its buffers anyway: no wait then, a bounded one
+    // otherwise. The loop thread goes on meanwhile: the daemon may
+    // be in the middle of a format change with this stream.
     void giveBackHeld() {
-        const std::uint64_t last = lastBufferNs; // before the clock: no wrap if it moves on
-        if (session.broken() || targetGone || linkFailed || streamFailed || formatCleared ||
-            spout::monotonicNs() - last > kStallNs)
-            return;
+        {
+            PipeWireSession::Lock lock(session);
+            const std::uint64_t last = lastBufferNs; // before the clock: no wrap if it moves on
+            if (!stream || session.broken() || targetGone || linkFailed || streamFailed || formatCleared ||
+                flapping || spout::monotonicNs() - last > kStallNs)
+                return;
+        }
         std::unique_lock<std::mutex> lock(frames.mutex);
         if (!frames.held.buffer && !frames.retired) return;
         frames.closing = true;
@@ -375,6 +386,20 @@ struct SpoutReceiver::Link {
         frames.cycled.wait_for(lock, std::chrono::milliseconds(kGiveBackMs), [&] {
             return !frames.held.buffer && !frames.retired && frames.cycles >= start + kGiveBackCycles;
         });
+    }
+
+    // Data thread, between cycles: gives back a held buffer checked against an older format
+    // (one being read goes back after the read, or is dropped with its buffer set).
+    static int giveBackStale(spa_loop*, bool, uint32_t, const void*, size_t, void* data) {
+        auto* self = static_cast<Link*>(data);
+        Frames& f = self->frames;
+        std::lock_guard<std::mutex> lock(f.mutex);
+        if (self->stream && f.held.buffer && f.held.buffer != f.reading &&
+            f.held.generation != f.generation) {
+            pw_stream_queue_buffer(self->stream, f.held.buffer);
+            f.held = Frames::Held();
+        }
+        return 0;
     }
 
     // With frames.mutex held: the frame of `buffer`, checked against the agreed format and its
@@ -453,16 +478,14 @@ struct SpoutReceiver::Link {
         return false;
     }
 
-    // Destroys the stream and its link (loop lock held).
+    // Destroys the stream and its link (loop lock held; giveBackHeld first, unless the stream
+    // stalled).
     void endStream() {
         if (linkProxy) {
             spa_hook_remove(&linkListener);
             pw_proxy_destroy(linkProxy);
         }
-        if (stream) {
-            giveBackHeld();
-            pw_stream_destroy(stream);
-        }
+        if (stream) pw_stream_destroy(stream);
         linkProxy = nullptr;
         stream = nullptr;
         nodeId = 0;
@@ -485,6 +508,7 @@ struct SpoutReceiver::Link {
     // Ends everything (no lock held).
     void close() {
         if (session.isOpen()) {
+            giveBackHeld();
             PipeWireSession::Lock lock(session);
             endStream();
             if (registry) {
@@ -699,6 +723,7 @@ bool SpoutReceiver::acceptFormat() {
 
 void SpoutReceiver::ReleaseReceiver() {
     if (link->session.isOpen()) {
+        link->giveBackHeld();
         PipeWireSession::Lock lock(link->session);
         link->endStream();
     }
@@ -779,6 +804,7 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
         std::string name;
         std::uint64_t serial = 0;
         {
+            // No cycle came for a second: none would take a held buffer back either.
             PipeWireSession::Lock lock(l.session);
             name = l.target.name;
             serial = l.target.serial;
