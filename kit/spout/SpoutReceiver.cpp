@@ -369,8 +369,8 @@ struct SpoutReceiver::Link {
     // here would be lost to it for good, and a producer with few buffers would stop after a few
     // reconnections. A producer that is gone or sends nothing has no cycle to take it in, and
     // one refused for its formats renews its buffers anyway: no wait then, a bounded one
-    // otherwise. The loop thread goes on meanwhile: the daemon may
-    // be in the middle of a format change with this stream.
+    // otherwise. The loop thread goes on meanwhile: the daemon may be in the middle of a format
+    // change with this stream.
     void giveBackHeld() {
         {
             PipeWireSession::Lock lock(session);
