@@ -9,13 +9,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
 #include "SpoutPipeWire.h"
+#include <pipewire/data-loop.h>
 #include "SpoutVideoFormat.h"
 #include "ofLog.h"
 
@@ -27,13 +30,15 @@ namespace {
 constexpr std::uint64_t kFirstRetryNs = 250ull * 1000 * 1000;
 constexpr std::uint64_t kLongestRetryNs = 5ull * 1000 * 1000 * 1000;
 constexpr double kListSeconds = 2.0; // a key press may wait this long for the sender list
-constexpr int kFormatsPerSecond = 8;
+constexpr int kFormatsPerSecond = 8; // more format changes than this in a second: refused
+// A stream that goes waits this long at most for the cycles that give its held buffers back.
+constexpr int kGiveBackMs = 150;
+constexpr std::uint64_t kGiveBackCycles = 2;
 // A connection that got no buffer for this long is linked anew. A producer that starts a
 // cycle only when it sends a frame (GStreamer's pipewiresink in provide mode) gets a buffer
 // back only in a cycle; a cycle this receiver missed on a starved machine strands one for
 // good, and once all are stranded the producer stops. A new link gives it a new set.
-constexpr std::uint64_t kStallNs =
-    1000ull * 1000 * 1000; // more format changes than this in a second: refused
+constexpr std::uint64_t kStallNs = 1000ull * 1000 * 1000;
 
 bool isVideoSource(const char* mediaClass) {
     return mediaClass && (std::strcmp(mediaClass, "Video/Source") == 0 ||
@@ -103,24 +108,60 @@ struct UnpackScope {
 // ---------------------------------------------------------------------------------------------
 // The link
 
-// Frames between the data thread and the GL thread, under `mutex`. The data thread copies a
-// buffer's frame into `back` and swaps it with `ready`; the GL thread swaps `ready` with its
-// own `front` and uploads from there without the lock.
+// Frames between the data thread and the GL thread, under `mutex`. The newest frame is either
+// a copy in `ready` (blue-first or x formats, converted into `back` and swapped in) or, for RGBA
+// rows the texture takes as they are, the producer's buffer itself: the data thread keeps it out
+// of the stream ("held") and the GL thread uploads straight from its mapped memory, marked as
+// `reading` and without the lock. Only the data thread gives buffers back to the stream (its
+// queues have one thread on each side); it gives the held one back when a newer buffer comes,
+// or, when that one is being read right then, in the first cycle after the read.
 struct Frames {
     std::mutex mutex;
+    std::condition_variable readEnded; // `reading` was cleared
     // The format the sender last agreed (loop thread), numbered.
     std::uint32_t width = 0, height = 0, format = 0;
     std::uint64_t generation = 0;
-    // The format the GL thread accepted; frames are copied only then.
+    // The format the GL thread accepted; frames are offered only then.
     std::uint64_t accepted = 0;
     std::vector<unsigned char> back, ready; // packed rows, 4 bytes a pixel
-    bool readyNew = false;
+    bool readyNew = false;                  // the newest frame is not taken by the GL thread yet
+    bool readyHeld = false;                 // the newest frame is the held buffer's, not `ready`
     std::uint64_t readyNumber = 0;
-    std::uint64_t copied = 0; // frames copied under this connection
-    bool haveLast = false;    // the last copied frame's header, to skip repeats
+    std::uint64_t offered = 0; // frames offered under this connection
+    struct Held {
+        pw_buffer* buffer = nullptr;
+        const unsigned char* pixels = nullptr; // first row, checked to lie inside the buffer
+        std::uint32_t stride = 0;              // bytes from one row to the next, a multiple of 4
+        std::uint64_t number = 0;              // its frame's number
+        std::uint64_t generation = 0;          // the format it was checked against
+    } held;
+    pw_buffer* retired = nullptr; // held until a newer one came while it was read: goes back next
+    pw_buffer* reading = nullptr; // the GL thread uploads from it
+    // The stream is about to go: nothing is held, and the cycles that give buffers back are
+    // counted for the thread that waits to destroy it.
+    bool closing = false;
+    std::uint64_t cycles = 0;
+    std::condition_variable cycled;
+    bool haveLast = false; // the last offered frame's header, to skip repeats
     std::uint64_t lastSeq = 0;
     std::int64_t lastPts = 0;
     std::string fault; // the first faulty frame, for the GL thread to log
+};
+
+// Ends the GL thread's read of a held buffer, for a removal that waits on it.
+struct ReadMark {
+    Frames* frames = nullptr;
+    ReadMark() = default;
+    ReadMark(const ReadMark&) = delete;
+    ReadMark& operator=(const ReadMark&) = delete;
+    ~ReadMark() {
+        if (!frames) return;
+        {
+            std::lock_guard<std::mutex> lock(frames->mutex);
+            frames->reading = nullptr;
+        }
+        frames->readEnded.notify_all();
+    }
 };
 
 struct SpoutReceiver::Link {
@@ -195,6 +236,16 @@ struct SpoutReceiver::Link {
         }
         buffer->user_data = reinterpret_cast<void*>(std::uintptr_t(readable));
     }
+    // The stream drops a buffer (new format, link gone, stream destroyed: loop thread, or the
+    // thread that destroys the stream) and may unmap it: a read of it ends first. The GL thread
+    // reads with neither lock held, and never while it destroys the stream itself.
+    static void onRemoveBuffer(void* data, pw_buffer* buffer) {
+        Frames& frames = static_cast<Link*>(data)->frames;
+        std::unique_lock<std::mutex> lock(frames.mutex);
+        frames.readEnded.wait(lock, [&] { return frames.reading != buffer; });
+        if (frames.held.buffer == buffer) frames.held = Frames::Held();
+        if (frames.retired == buffer) frames.retired = nullptr;
+    }
     static void onProcess(void* data) { static_cast<Link*>(data)->takeNewest(); }
 
     // Link proxy (loop thread).
@@ -255,6 +306,11 @@ struct SpoutReceiver::Link {
             frames.format = set ? info.format : 0;
             frames.generation += 1;
         }
+        // A buffer held over a new format stalled a producer that changes formats often (its
+        // cycles stopped): the held one goes back now, on the data thread, which runs this while
+        // the loop thread waits (so `stream` stays as it is).
+        pw_data_loop_invoke(pw_context_get_data_loop(pw_core_get_context(session.connection())),
+                            &Link::giveBackStale, 0, nullptr, 0, true, this);
         if (!set) return;
         hadFormat = true;
         unsigned char bytes[spout::kFormatPodBytes];
@@ -264,38 +320,105 @@ struct SpoutReceiver::Link {
         pw_stream_update_params(stream, params, 2);
     }
 
-    // Data thread, inside the cycle: every buffer goes back before the callback returns, older
-    // ones unread, the newest after its frame is checked and copied.
+    // Data thread, inside the cycle: older buffers go back unread; the newest is checked, then
+    // held or copied, or given back. A newer buffer ends the hold on the one before.
     void takeNewest() {
         pw_buffer* newest = nullptr;
         while (pw_buffer* next = pw_stream_dequeue_buffer(stream)) {
             if (newest) pw_stream_queue_buffer(stream, newest);
             newest = next;
         }
-        if (!newest) return;
-        lastBufferNs = spout::monotonicNs();
+        pw_buffer* giveBack[3] = {};
+        int count = 0;
+        bool closing = false;
         {
             std::lock_guard<std::mutex> lock(frames.mutex);
-            if (frames.accepted == frames.generation && frames.width) copy(newest);
+            closing = frames.closing;
+            if (frames.retired && frames.retired != frames.reading) {
+                giveBack[count++] = frames.retired;
+                frames.retired = nullptr;
+            }
+            if (newest) {
+                lastBufferNs = spout::monotonicNs();
+                pw_buffer* before = frames.held.buffer;
+                frames.held = Frames::Held();
+                // Given back oldest first. A buffer being read is not the retired one too: one
+                // buffer is read at a time.
+                if (before && before == frames.reading)
+                    frames.retired = before;
+                else if (before)
+                    giveBack[count++] = before;
+                if (closing || frames.accepted != frames.generation || !frames.width || !take(newest))
+                    giveBack[count++] = newest;
+            }
         }
-        pw_stream_queue_buffer(stream, newest);
+        for (int i = 0; i < count; ++i)
+            pw_stream_queue_buffer(stream, giveBack[i]);
+        if (closing) {
+            {
+                std::lock_guard<std::mutex> lock(frames.mutex);
+                frames.cycles += 1;
+            }
+            frames.cycled.notify_all();
+        }
+    }
+
+    // Before the stream goes (no lock held, nothing being read): what the data thread holds
+    // goes back to the producer in the cycles that follow. A producer's port keeps its buffers
+    // across links (the sender tool's does) and gets them back only in cycles: a buffer kept
+    // here would be lost to it for good, and a producer with few buffers would stop after a few
+    // reconnections. A producer that is gone or sends nothing has no cycle to take it in, and
+    // one refused for its formats renews its buffers anyway: no wait then, a bounded one
+    // otherwise. The loop thread goes on meanwhile: the daemon may be in the middle of a format
+    // change with this stream.
+    void giveBackHeld() {
+        {
+            PipeWireSession::Lock lock(session);
+            const std::uint64_t last = lastBufferNs; // before the clock: no wrap if it moves on
+            if (!stream || session.broken() || targetGone || linkFailed || streamFailed || formatCleared ||
+                flapping || spout::monotonicNs() - last > kStallNs)
+                return;
+        }
+        std::unique_lock<std::mutex> lock(frames.mutex);
+        if (!frames.held.buffer && !frames.retired) return;
+        frames.closing = true;
+        const std::uint64_t start = frames.cycles;
+        frames.cycled.wait_for(lock, std::chrono::milliseconds(kGiveBackMs), [&] {
+            return !frames.held.buffer && !frames.retired && frames.cycles >= start + kGiveBackCycles;
+        });
+    }
+
+    // Data thread, between cycles: gives back a held buffer checked against an older format
+    // (one being read goes back after the read, or is dropped with its buffer set).
+    static int giveBackStale(spa_loop*, bool, uint32_t, const void*, size_t, void* data) {
+        auto* self = static_cast<Link*>(data);
+        Frames& f = self->frames;
+        std::lock_guard<std::mutex> lock(f.mutex);
+        if (self->stream && f.held.buffer && f.held.buffer != f.reading &&
+            f.held.generation != f.generation) {
+            pw_stream_queue_buffer(self->stream, f.held.buffer);
+            f.held = Frames::Held();
+        }
+        return 0;
     }
 
     // With frames.mutex held: the frame of `buffer`, checked against the agreed format and its
-    // own memory, into `back`, then made the ready one.
-    void copy(pw_buffer* buffer) {
+    // own memory, offered as the newest: RGBA rows as they are (true: the buffer is held now),
+    // other orders copied into `back` and made the ready one.
+    bool take(pw_buffer* buffer) {
         const spa_buffer* b = buffer->buffer;
         if (b->n_datas < 1 || !b->datas[0].chunk) return fail("a buffer without data");
         const spa_data& d = b->datas[0];
-        const spa_chunk& c = *d.chunk;
-        if (c.size == 0 || (c.flags & SPA_CHUNK_FLAG_CORRUPTED)) return; // nothing in it this time
+        const spa_chunk c = *d.chunk; // read once: the producer can write it at any time
+        if (c.size == 0 || (c.flags & SPA_CHUNK_FLAG_CORRUPTED)) return false; // nothing in it this time
         auto* header = static_cast<const spa_meta_header*>(
             spa_buffer_find_meta_data(b, SPA_META_Header, sizeof(spa_meta_header)));
-        if (header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) return;
-        // A repeat of the frame copied last (same number and time) is not copied again.
-        if (header && header->pts >= 0 && frames.haveLast && header->seq == frames.lastSeq &&
-            header->pts == frames.lastPts)
-            return;
+        if (header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED)) return false;
+        // A repeat of the newest frame (same number and time) is no new frame: a copy is not
+        // made again; a held one is held in its place, so that the one before goes back.
+        const bool repeat = header && header->pts >= 0 && frames.haveLast && header->seq == frames.lastSeq &&
+                            header->pts == frames.lastPts;
+        if (repeat && !frames.readyHeld) return false;
         if (!buffer->user_data || !d.data) return fail("a buffer that cannot be read");
         const std::uint64_t row = std::uint64_t(frames.width) * 4;
         const std::uint64_t stride = c.stride == 0 ? row : std::uint64_t(std::int64_t(c.stride));
@@ -315,35 +438,48 @@ struct SpoutReceiver::Link {
         if (*why) return fail(why);
 
         const auto* from = static_cast<const unsigned char*>(d.data) + c.offset;
-        unsigned char* to = frames.back.data();
-        const bool opaque = opaqueFormat(frames.format);
-        for (std::uint32_t y = 0; y < frames.height; ++y) {
-            const unsigned char* in = from + stride * y;
-            unsigned char* out = to + row * y;
-            if (bgrFormat(frames.format)) {
-                bgrToRgba(in, out, frames.width, opaque);
-                continue;
+        const bool held = frames.format == SPA_VIDEO_FORMAT_RGBA && stride % 4 == 0;
+        if (held) {
+            frames.held = {buffer, from, std::uint32_t(stride),
+                           repeat ? frames.readyNumber : frames.offered + 1, frames.generation};
+        } else {
+            if (repeat) return false;
+            unsigned char* to = frames.back.data();
+            const bool opaque = opaqueFormat(frames.format);
+            for (std::uint32_t y = 0; y < frames.height; ++y) {
+                const unsigned char* in = from + stride * y;
+                unsigned char* out = to + row * y;
+                if (bgrFormat(frames.format)) {
+                    bgrToRgba(in, out, frames.width, opaque);
+                    continue;
+                }
+                std::memcpy(out, in, row);
+                if (opaque)
+                    for (std::uint64_t x = 3; x < row; x += 4)
+                        out[x] = 255;
             }
-            std::memcpy(out, in, row);
-            if (opaque)
-                for (std::uint64_t x = 3; x < row; x += 4)
-                    out[x] = 255;
+            frames.back.swap(frames.ready);
         }
-        frames.back.swap(frames.ready);
-        frames.readyNew = true;
-        frames.readyNumber = ++frames.copied;
+        if (!repeat) {
+            frames.readyNew = true;
+            frames.readyHeld = held;
+            frames.readyNumber = ++frames.offered;
+        }
         frames.haveLast = header != nullptr;
         if (header) {
             frames.lastSeq = header->seq;
             frames.lastPts = header->pts;
         }
+        return held;
     }
 
-    void fail(const char* why) {
+    bool fail(const char* why) {
         if (frames.fault.empty()) frames.fault = why;
+        return false;
     }
 
-    // Destroys the stream and its link (loop lock held).
+    // Destroys the stream and its link (loop lock held; giveBackHeld first, unless the stream
+    // stalled).
     void endStream() {
         if (linkProxy) {
             spa_hook_remove(&linkListener);
@@ -361,14 +497,18 @@ struct SpoutReceiver::Link {
         frames.generation = frames.accepted = 0;
         frames.back.clear();
         frames.ready.clear();
-        frames.readyNew = frames.haveLast = false;
-        frames.copied = frames.readyNumber = 0;
+        frames.readyNew = frames.readyHeld = frames.haveLast = false;
+        frames.offered = frames.readyNumber = 0;
+        frames.held = Frames::Held(); // the stream's removal forgot them already
+        frames.retired = nullptr;
+        frames.closing = false;
         frames.fault.clear();
     }
 
     // Ends everything (no lock held).
     void close() {
         if (session.isOpen()) {
+            giveBackHeld();
             PipeWireSession::Lock lock(session);
             endStream();
             if (registry) {
@@ -399,15 +539,18 @@ struct SpoutReceiver::Link {
             made.state_changed = &Link::onState;
             made.param_changed = &Link::onParam;
             made.add_buffer = &Link::onAddBuffer;
+            made.remove_buffer = &Link::onRemoveBuffer;
             made.process = &Link::onProcess;
             return made;
         }();
         return e;
     }
 
-    // Front frame of the GL thread, with its size and format when it was taken.
+    // Front frame of the GL thread, with its size and format when it was taken: a copy in
+    // `front`, or the held buffer's while `frontHeld`.
     std::vector<unsigned char> front, flipped;
     std::uint64_t frontNumber = 0;
+    bool frontHeld = false;
     std::uint32_t width = 0, height = 0, format = 0; // the accepted format
 };
 
@@ -565,12 +708,13 @@ bool SpoutReceiver::acceptFormat() {
         if (l.frames.generation != generation) return false; // changed meanwhile: the next pass
         l.frames.back.swap(back);
         l.frames.ready.swap(ready);
-        l.frames.readyNew = false;
+        l.frames.readyNew = l.frames.readyHeld = false;
         l.frames.haveLast = false;
         l.frames.accepted = generation;
     }
     l.front.assign(spout::frameBytes(w, h), 0);
     l.frontNumber = 0;
+    l.frontHeld = false;
     l.width = w;
     l.height = h;
     l.format = format;
@@ -579,12 +723,14 @@ bool SpoutReceiver::acceptFormat() {
 
 void SpoutReceiver::ReleaseReceiver() {
     if (link->session.isOpen()) {
+        link->giveBackHeld();
         PipeWireSession::Lock lock(link->session);
         link->endStream();
     }
     link->front.clear();
     link->flipped.clear();
     link->frontNumber = 0;
+    link->frontHeld = false;
     memory.release();
     connected = false;
     written = Written();
@@ -653,10 +799,12 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
         return false;
     }
     Link& l = *link;
-    if (spout::monotonicNs() - l.lastBufferNs > kStallNs) {
+    const std::uint64_t lastBuffer = l.lastBufferNs; // before the clock: no wrap if it moves on
+    if (spout::monotonicNs() - lastBuffer > kStallNs) {
         std::string name;
         std::uint64_t serial = 0;
         {
+            // No cycle came for a second: none would take a held buffer back either.
             PipeWireSession::Lock lock(l.session);
             name = l.target.name;
             serial = l.target.serial;
@@ -693,17 +841,40 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
         bindingQuery = GL_TEXTURE_BINDING_RECTANGLE;
     else
         return false;
+    // The newest frame, and, when it is a held buffer's, a mark that keeps the buffer from being
+    // given back or dropped while it is read here, without the lock.
+    const unsigned char* held = nullptr;
+    std::uint32_t heldStride = 0;
+    ReadMark reading;
+    Written next;
     {
-        std::lock_guard<std::mutex> lock(l.frames.mutex);
-        if (l.frames.readyNew && l.frames.accepted == l.frames.generation &&
-            l.frames.ready.size() == l.front.size()) {
-            l.frames.ready.swap(l.front);
-            l.frontNumber = l.frames.readyNumber;
-            l.frames.readyNew = false;
+        Frames& f = l.frames;
+        std::lock_guard<std::mutex> lock(f.mutex);
+        if (f.readyNew && f.accepted == f.generation) {
+            if (f.readyHeld) {
+                l.frontHeld = true;
+                l.frontNumber = f.readyNumber;
+                f.readyNew = false;
+            } else if (f.ready.size() == l.front.size()) {
+                f.ready.swap(l.front);
+                l.frontHeld = false;
+                l.frontNumber = f.readyNumber;
+                f.readyNew = false;
+            }
+        }
+        next = Written{connections, l.frontNumber, textureId, textureTarget, invert};
+        if (l.frontNumber == 0 || next == written) return true;
+        if (l.frontHeld) {
+            // Its buffer went back (a faulty one came after it) or was dropped: nothing to
+            // write until a newer frame, or a repeat of this one, is held.
+            if (!f.held.buffer || f.held.number != l.frontNumber || f.held.generation != f.accepted)
+                return true;
+            f.reading = f.held.buffer;
+            reading.frames = &f;
+            held = f.held.pixels;
+            heldStride = f.held.stride;
         }
     }
-    const Written next{connections, l.frontNumber, textureId, textureTarget, invert};
-    if (l.frontNumber == 0 || next == written) return true;
 
     GLint previous = 0;
     glGetIntegerv(bindingQuery, &previous);
@@ -712,15 +883,17 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
     glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_WIDTH, &textureWidth);
     glGetTexLevelParameteriv(textureTarget, 0, GL_TEXTURE_HEIGHT, &textureHeight);
     if (GLint(l.width) == textureWidth && GLint(l.height) == textureHeight) {
-        const unsigned char* pixels = l.front.data();
+        const std::size_t row = std::size_t(l.width) * 4;
+        const unsigned char* pixels = held ? held : l.front.data();
+        const std::size_t stride = held ? heldStride : row;
         if (invert) {
-            const std::size_t row = std::size_t(l.width) * 4;
-            l.flipped.resize(l.front.size());
+            l.flipped.resize(row * l.height);
             for (std::uint32_t y = 0; y < l.height; ++y)
-                std::memcpy(&l.flipped[row * y], &l.front[row * (l.height - 1 - y)], row);
-            pixels = l.flipped.data();
+                std::memcpy(&l.flipped[row * y], pixels + stride * (l.height - 1 - y), row);
+            upload(l.flipped.data(), row, textureTarget);
+        } else {
+            upload(pixels, stride, textureTarget);
         }
-        upload(pixels, textureTarget);
         written = next;
         frameNew = true;
     }
@@ -728,9 +901,11 @@ bool SpoutReceiver::ReceiveTexture(char*, unsigned int& width, unsigned int& hei
     return true;
 }
 
-void SpoutReceiver::upload(const unsigned char* pixels, unsigned int target) {
+void SpoutReceiver::upload(const unsigned char* pixels, std::size_t stride, unsigned int target) {
     UnpackScope unpack;
-    // The copies hold RGBA whatever the sender's order (see bgrToRgba).
+    // RGBA whatever the sender's order (the copies are converted, see bgrToRgba); a held buffer's
+    // rows may be padded.
+    if (stride != std::size_t(link->width) * 4) glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(stride / 4));
     glTexSubImage2D(target, 0, 0, 0, GLsizei(link->width), GLsizei(link->height), GL_RGBA, GL_UNSIGNED_BYTE,
                     pixels);
 }

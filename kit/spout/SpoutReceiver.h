@@ -3,8 +3,10 @@
 // Stream/Output/Video, named by its node.name) into a GL texture. The daemon is the one the
 // environment names (PIPEWIRE_REMOTE, else pipewire-0 in XDG_RUNTIME_DIR). PipeWire's threads
 // receive; the GL calls run on the thread whose context owns the texture, which is the thread
-// that makes every call here.
+// that makes every call here. RGBA frames are uploaded straight from the sender's buffer, which
+// the receiver keeps until the sender's next frame; other orders from a converted copy.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,8 +43,9 @@ public:
     // line saying so. True once the sender's node is linked to ours and a raw format (BGRx,
     // RGBx, BGRA or RGBA) is agreed, with its size set. False until then, when no daemon is
     // reachable (one line; looked for again with a growing pause), or when the size passes the
-    // GL texture limit or the frame memory budget (one line; a connection holds its frame four
-    // times: the caller's texture and three copies; the refused size is set).
+    // GL texture limit or the frame memory budget (one line; a connection is charged its frame
+    // four times: the caller's texture and three copies, allocated whatever the format, since an
+    // RGBA frame whose rows are not whole pixels apart is copied too; the refused size is set).
     bool CreateReceiver(char* name, unsigned int& width, unsigned int& height, bool useActive = false);
     // Writes the sender's newest frame into the texture `textureId` of `textureTarget`
     // (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE), rows flipped when `invert` is set, and sets the
@@ -92,8 +95,8 @@ private:
     bool lost() const;
     // Logs, once per connection, a frame the sender got wrong.
     void reportFault();
-    // Uploads one frame into the bound texture.
-    void upload(const unsigned char* pixels, unsigned int target);
+    // Uploads one frame of RGBA rows `stride` bytes apart into the bound texture.
+    void upload(const unsigned char* pixels, std::size_t stride, unsigned int target);
 
     // What the last write put where, so that an unchanged frame is not uploaded again.
     struct Written {

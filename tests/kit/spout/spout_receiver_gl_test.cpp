@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SpoutReceiver.h"
@@ -288,6 +291,29 @@ std::unique_ptr<qztest::ChildProcess> gstreamerProducer(const std::string& name,
         "!", "pipewiresink", "mode=provide", "stream-properties=p,node.name=" + name});
 }
 
+// Such a producer and a receiver connected to it, at the producer's size.
+struct GStreamerLink {
+    std::unique_ptr<qztest::ChildProcess> producer;
+    SpoutReceiver receiver;
+    char name[256] = ""; // the names here are short
+    unsigned int width = 0, height = 0;
+    bool connected = false;
+
+    GStreamerLink(const std::string& senderName, const char* pattern, const char* format, unsigned int w,
+                  unsigned int h)
+        : producer(gstreamerProducer(senderName, pattern, format, w, h)) {
+        std::strcpy(name, senderName.c_str());
+        connected = waitUntil([&] { return receiver.CreateReceiver(name, width, height); }) && width == w &&
+                    height == h;
+    }
+    // Writes the newest frame into `into`; true when it was a new one.
+    bool receiveNew(const ofTexture& into) {
+        return receiver.ReceiveTexture(name, width, height, into.getTextureData().textureID,
+                                       into.getTextureData().textureTarget) &&
+               receiver.IsFrameNew();
+    }
+};
+
 } // namespace
 
 TEST_F(SpoutReceiverGL, ShowsAGStreamerProducersPixelsInEachRawFormat) {
@@ -303,22 +329,13 @@ TEST_F(SpoutReceiverGL, ShowsAGStreamerProducersPixelsInEachRawFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        const std::string name = std::string("gst-") + c.format; // GStreamer parses spaces
-        auto producer = gstreamerProducer(name, c.pattern, c.format, 50, 30);
-        SpoutReceiver receiver;
-        char wanted[256] = "";
-        std::strcpy(wanted, name.c_str());
-        unsigned int w = 0, h = 0;
-        ASSERT_TRUE(waitUntil([&] { return receiver.CreateReceiver(wanted, w, h); }));
-        EXPECT_EQ(w, 50u);
-        EXPECT_EQ(h, 30u);
+        // GStreamer parses spaces: none in the name.
+        GStreamerLink link(std::string("gst-") + c.format, c.pattern, c.format, 50, 30);
+        ASSERT_TRUE(link.connected) << link.width << "x" << link.height;
         ofTexture texture;
-        texture.allocate(int(w), int(h), GL_RGBA8);
+        texture.allocate(int(link.width), int(link.height), GL_RGBA8);
         const auto shows = [&] {
-            if (!receiver.ReceiveTexture(wanted, w, h, texture.getTextureData().textureID,
-                                         texture.getTextureData().textureTarget) ||
-                !receiver.IsFrameNew())
-                return false;
+            if (!link.receiveNew(texture)) return false;
             const std::vector<unsigned char> got = readBack(texture);
             for (std::size_t i = 0; i < got.size(); i += 4)
                 for (int k = 0; k < 3; ++k)
@@ -332,24 +349,82 @@ TEST_F(SpoutReceiverGL, ShowsAGStreamerProducersPixelsInEachRawFormat) {
 
 TEST_F(SpoutReceiverGL, TheStockGStreamerLineKeepsFeedingFrames) {
     // The line from the README, at 1920x1080 and 60 frames a second: a receiver that gave its
-    // buffers back late would see this sink stall.
-    auto producer = gstreamerProducer("gst-stock", "smpte", "BGRx", 1920, 1080);
-    SpoutReceiver receiver;
-    char name[256] = "gst-stock";
-    unsigned int w = 0, h = 0;
-    ASSERT_TRUE(waitUntil([&] { return receiver.CreateReceiver(name, w, h); }));
-    EXPECT_EQ(w, 1920u);
-    EXPECT_EQ(h, 1080u);
-    ofTexture texture;
-    texture.allocate(int(w), int(h), GL_RGBA8);
-    int fresh = 0;
-    EXPECT_TRUE(waitUntil([&] {
-        fresh += receiver.ReceiveTexture(name, w, h, texture.getTextureData().textureID,
-                                         texture.getTextureData().textureTarget) &&
-                 receiver.IsFrameNew();
-        return fresh >= 120;
-    })) << fresh
-        << " new frames, " << receiver.GetRelinks() << " new links";
+    // buffers back late would see this sink stall. RGBA frames are read from the sink's buffers,
+    // which the receiver keeps out between cycles: a second texture keeps reads going most of
+    // the time, so that frames arrive while one is read.
+    for (const char* format : {"BGRx", "RGBA"}) {
+        SCOPED_TRACE(format);
+        GStreamerLink link(std::string("gst-stock-") + format, "smpte", format, 1920, 1080);
+        ASSERT_TRUE(link.connected) << link.width << "x" << link.height;
+        ofTexture texture, other;
+        texture.allocate(int(link.width), int(link.height), GL_RGBA8);
+        other.allocate(int(link.width), int(link.height), GL_RGBA8);
+        int fresh = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            fresh += link.receiveNew(texture);
+            link.receiveNew(other);
+            return fresh >= 120;
+        })) << fresh
+            << " new frames, " << link.receiver.GetRelinks() << " new links";
+    }
+    EXPECT_NO_GL_ERROR();
+}
+
+// RGBA frames are uploaded from the sender's own buffers: a new size drops them and the
+// sender's end unmaps them, here while frames are read back to back (two textures in turn, so
+// that every call uploads). Neither may crash, read freed memory or leave a removal waiting for
+// good, and the receiver keeps up through the sizes.
+TEST_F(SpoutReceiverGL, NewSizesAndTheSendersEndWhileFramesAreReadFromItsBuffers) {
+    struct Size {
+        unsigned int w, h;
+    };
+    const Size sizes[] = {{640, 480}, {320, 200}};
+    const std::vector<unsigned char> frames[] = {pattern(640, 480, 1), pattern(320, 200, 2)};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto sender = std::make_unique<SpoutSender>();
+        ASSERT_TRUE(sender->CreateSender("resized", 640, 480));
+        std::atomic<bool> ending{false};
+        // Another size every 30 frames; the end comes from this thread while the test reads.
+        std::thread sending([&] {
+            for (std::uint32_t n = 0; !ending; ++n) {
+                const int k = (n / 30) % 2;
+                sender->SendImage(frames[k].data(), sizes[k].w, sizes[k].h);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            sender.reset();
+        });
+        SpoutReceiver receiver;
+        char name[256] = "resized";
+        unsigned int w = 0, h = 0;
+        ASSERT_TRUE(waitUntil([&] { return receiver.CreateReceiver(name, w, h); }));
+        ofTexture textures[2];
+        const auto allocate = [&] {
+            for (ofTexture& t : textures)
+                t.allocate(int(w), int(h), GL_RGBA8);
+        };
+        allocate();
+        int newSizes = 0, written = 0;
+        const std::uint64_t deadline = spout::monotonicNs() + 60ull * 1000 * 1000 * 1000;
+        bool connected = true;
+        while (connected && spout::monotonicNs() < deadline) {
+            for (const ofTexture& t : textures) {
+                const unsigned int before = w * 100000 + h;
+                connected = receiver.ReceiveTexture(name, w, h, t.getTextureData().textureID,
+                                                    t.getTextureData().textureTarget);
+                if (!connected) break;
+                written += receiver.IsFrameNew();
+                if (w * 100000 + h != before) {
+                    allocate();
+                    ++newSizes;
+                }
+            }
+            if (newSizes >= 4 && written >= 200) ending = true;
+        }
+        sending.join();
+        EXPECT_TRUE(ending) << newSizes << " new sizes, " << written << " frames written";
+        EXPECT_FALSE(connected) << "the sender's end is noticed";
+    }
     EXPECT_NO_GL_ERROR();
 }
 

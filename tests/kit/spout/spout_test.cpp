@@ -166,8 +166,9 @@ TEST_F(SpoutPipeWire, EmptyNameTakesTheNewestAndOfTwoWithOneNameTheNewestWithOne
 
 namespace {
 
-// How a producer gets its buffers wrong.
+// How a producer gets its buffers wrong, if it does.
 enum class Lie {
+    None,
     ShortChunk,
     NarrowStride,
     NegativeStride,
@@ -176,10 +177,12 @@ enum class Lie {
     FormatEveryFrame
 };
 
-// A raw PipeWire video source of RGBA frames that fills its buffers' chunks as `lie` says.
+// A raw PipeWire video source of RGBA frames that fills its buffers' chunks as `lie` says, with
+// the receiver's choice of buffers or, when `buffers` is given, exactly that many.
 class LyingProducer {
 public:
-    LyingProducer(const char* name, unsigned int w, unsigned int h, Lie how) : width(w), height(h), lie(how) {
+    LyingProducer(const char* name, unsigned int w, unsigned int h, Lie how, int buffers = 0)
+        : width(w), height(h), lie(how), bufferCount(buffers) {
         if (!session.open("qz liar")) return;
         PipeWireSession::Lock lock(session);
         pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CLASS,
@@ -232,6 +235,12 @@ private:
         const spa_pod* params[2];
         buildBufferParams(builder, std::uint32_t(frameBytes(info.size.width, info.size.height)),
                           info.size.width * 4, params);
+        if (self->bufferCount)
+            params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+                &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+                SPA_POD_Int(self->bufferCount), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+                SPA_PARAM_BUFFERS_size, SPA_POD_Int(int(frameBytes(info.size.width, info.size.height))),
+                SPA_PARAM_BUFFERS_stride, SPA_POD_Int(int(info.size.width * 4))));
         pw_stream_update_params(self->stream, params, 2);
     }
     static void onTimer(void* data, uint64_t) {
@@ -273,6 +282,7 @@ private:
         case Lie::ChunkPastBuffer:
             c.offset = d.maxsize / 2;
             break;
+        case Lie::None:
         case Lie::FormatEveryFrame:
             break;
         }
@@ -286,6 +296,7 @@ private:
     spa_source* timer = nullptr;
     std::uint32_t width, height, formatWidth = 0;
     Lie lie;
+    int bufferCount;
     std::atomic<std::uint64_t> sent{0};
 };
 
@@ -331,6 +342,28 @@ TEST_F(SpoutPipeWire, AProducerThatLiesIsRefusedWithOneLineAndNeverReadOutsideIt
         } else {
             EXPECT_TRUE(receiver.IsConnected());
         }
+    }
+}
+
+TEST_F(SpoutPipeWire, AProducerWithThreeBuffersKeepsSendingToReceiverAfterReceiver) {
+    // The receiver keeps the newest buffer out between cycles; one kept when it went, or more
+    // kept while it ran, would leave this producer without a buffer to send.
+    LyingProducer producer("few", 64, 32, Lie::None, 3);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        SpoutReceiver receiver;
+        char name[256] = "few";
+        unsigned int w = 0, h = 0;
+        ASSERT_TRUE(waitUntil([&] { return receiver.CreateReceiver(name, w, h); }));
+        const std::uint64_t until = producer.framesSent() + 20;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                receiver.ReceiveTexture(name, w, h);
+                return producer.framesSent() > until;
+            },
+            20.0))
+            << producer.framesSent() << " frames sent, " << receiver.GetRelinks() << " new links";
+        if (HasFailure()) break;
     }
 }
 
