@@ -58,7 +58,8 @@ struct Scene {
         std::filesystem::create_directories(root / "image");
         std::filesystem::create_directories(root / "settings");
         std::filesystem::copy_file(QZ_TEST_CARD, root / testApp::PLACEHOLDER_IMAGE);
-        std::ofstream(root / testApp::SPOUT_SETTINGS_PATH) << "<SPOUT><NAME>" << senderName << "</NAME></SPOUT>";
+        std::ofstream(root / testApp::SPOUT_SETTINGS_PATH)
+            << "<SPOUT><NAME>" << senderName << "</NAME></SPOUT>";
 
         ofGLFWWindowSettings settings;
         settings.width = W;
@@ -68,9 +69,9 @@ struct Scene {
         if (!window) return false;
         app = std::make_shared<testApp>();
         ofRunApp(window, app);
-        ofGetMainLoop()->pass();  // setup, the first update, the window shown, the first draw
+        ofGetMainLoop()->pass(); // setup, the first update, the window shown, the first draw
         app->renderer->vSync = false;
-        app->renderer->targetFPS = 0;  // passes back to back: the loop does not pace them
+        app->renderer->targetFPS = 0; // passes back to back: the loop does not pace them
         window->makeCurrent();
         copyTarget.allocate(W, H, GL_RGBA8);
         qzbench::loadPattern(copySource, W, H);
@@ -89,8 +90,10 @@ struct Scene {
     // beyond the count go by "Remove", and every quad starts from the default layout.
     void layout(int quads) {
         qzHomoRendererUI& renderer = *app->renderer;
-        while (static_cast<int>(renderer.getHomos().size()) > quads) renderer.remove = true;
-        while (static_cast<int>(renderer.getHomos().size()) < quads) renderer.add = true;
+        while (static_cast<int>(renderer.getHomos().size()) > quads)
+            renderer.remove = true;
+        while (static_cast<int>(renderer.getHomos().size()) < quads)
+            renderer.add = true;
         renderer.resetSetting();
         for (qzHomoUI* homo : renderer.getHomos())
             homo->setOverlap(quads > 1 ? qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f) : qzHomoOverlap());
@@ -153,8 +156,8 @@ void BM_AppFrame(benchmark::State& state) {
     scene->layout(quads);
     std::optional<LargeInputRow> large;
     if (state.range(1) == 2) large.emplace();
-    const auto [frame, copy] =
-        qzbench::costInTurn(state, [live] { scene->frame(live); }, [] { scene->copy(); });
+    const auto [frame, copy] = qzbench::costInTurn(
+        state, [live] { scene->frame(live); }, [] { scene->copy(); });
     qzbench::reportInUnits(state, frame, copy);
     const double n = static_cast<double>(state.iterations());
     state.counters["fps"] = frame.wall > 0 ? n / frame.wall : 0;
@@ -214,7 +217,10 @@ void BM_WindowBlit(benchmark::State& state) {
         qzbench::timeStep(cost, [&] {
             scene->window->beginDraw();
             if (blit) {
-                if (blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+                if (blend)
+                    glEnable(GL_BLEND);
+                else
+                    glDisable(GL_BLEND);
                 if (nearest) output.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
                 output.draw(0, 0);
                 output.setTextureMinMagFilter(GL_LINEAR, GL_LINEAR);
@@ -262,10 +268,12 @@ void BM_PublishToScreen(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         sender.SendImage(pixels.data(), 1024, 768);
         scene->frame(false);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     sender.ReleaseSender();
-    for (int i = 0; i < 2; ++i) scene->frame(false);  // back to the placeholder's last frame
+    for (int i = 0; i < 2; ++i)
+        scene->frame(false); // back to the placeholder's last frame
 }
 BENCHMARK(BM_PublishToScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -403,7 +411,7 @@ BENCHMARK(BM_ScaleFrame)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    qztest::PipeWireDaemon daemon;  // before the app: its receiver looks for this daemon
+    qztest::PipeWireDaemon daemon; // before the app: its receiver looks for this daemon
     Scene made;
     if (!made.make()) {
         std::fprintf(stderr, "frame_bench: no display for a GL window\n");

@@ -68,8 +68,10 @@ int main(int argc, char** argv) {
     inputTextures.add(input);
     app->renderer->setTextures(inputTextures);
     app->renderer->add = true;
-    for (qzHomoUI* homo : app->renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
-    for (int i = 0; i < 3; ++i) ofGetMainLoop()->pass();
+    for (qzHomoUI* homo : app->renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+    for (int i = 0; i < 3; ++i)
+        ofGetMainLoop()->pass();
 
     const double before = residentMB();
     double start = before, peak = before;
@@ -77,9 +79,11 @@ int main(int argc, char** argv) {
                  (std::ostringstream() << ofGetGLObjectCounts()).str().c_str());
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         key(*window, GLFW_KEY_M);
-        for (int i = 0; i < 3; ++i) ofGetMainLoop()->pass();
+        for (int i = 0; i < 3; ++i)
+            ofGetMainLoop()->pass();
         key(*window, GLFW_KEY_M);
-        for (int i = 0; i < 2; ++i) ofGetMainLoop()->pass();
+        for (int i = 0; i < 2; ++i)
+            ofGetMainLoop()->pass();
         const double now = residentMB();
         peak = std::max(peak, now);
         if (cycle == 1) start = now;
@@ -87,10 +91,13 @@ int main(int argc, char** argv) {
                      (std::ostringstream() << ofGetGLObjectCounts()).str().c_str());
     }
     const double end = residentMB();
-    std::fprintf(stderr, "RSS before %.1f MB, after cycle 1 %.1f MB, after cycle %d %.1f MB (%+.1f MB), peak %.1f MB\n",
-                 before, start, cycles, end, end - start, peak);
+    std::fprintf(
+        stderr,
+        "RSS before %.1f MB, after cycle 1 %.1f MB, after cycle %d %.1f MB (%+.1f MB), peak %.1f MB\n",
+        before, start, cycles, end, end - start, peak);
 
-    for (auto& w : std::vector<std::shared_ptr<ofAppGLFWWindow>>(ofGetMainLoop()->getWindows())) w->close();
+    for (auto& w : std::vector<std::shared_ptr<ofAppGLFWWindow>>(ofGetMainLoop()->getWindows()))
+        w->close();
     ofRunMainLoop();
     app.reset();
     std::filesystem::remove_all(root);

@@ -21,7 +21,8 @@ namespace qzbench {
 // Fills `input` with a width x height RGBA pattern that has no flat areas.
 inline void loadPattern(ofTexture& input, int width, int height) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37 % 251);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 37 % 251);
     input.loadData(pixels.data(), width, height, GL_RGBA);
 }
 
@@ -39,8 +40,7 @@ struct Cost {
 };
 
 // Runs `step`, timing it both ways into `total`. The step must end with glFinish.
-template <typename Step>
-void timeStep(Cost& total, Step step) {
+template <typename Step> void timeStep(Cost& total, Step step) {
     using clock = std::chrono::steady_clock;
     const auto w0 = clock::now();
     const double c0 = processCpuSeconds();
@@ -69,10 +69,10 @@ std::pair<double, double> timeInTurn(benchmark::State& state, First first, Secon
 }
 
 // Times `step` alone in every iteration; counters: per iteration CPU and wall ms.
-template <typename Step>
-void costAlone(benchmark::State& state, Step step) {
+template <typename Step> void costAlone(benchmark::State& state, Step step) {
     Cost c;
-    for (auto _ : state) timeStep(c, step);
+    for (auto _ : state)
+        timeStep(c, step);
     const double n = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = n > 0 ? c.cpu / n * 1e3 : 0;
     state.counters["wall_ms"] = n > 0 ? c.wall / n * 1e3 : 0;
@@ -93,8 +93,7 @@ inline void reportInUnits(benchmark::State& state, const Cost& subject, const Co
 
 // Runs the benchmarks in a hidden window's GL context, with `*scene` pointing at a Scene made
 // in it for their duration. Returns the process's exit status.
-template <typename Scene>
-int runInHiddenWindow(int argc, char** argv, const char* name, Scene*& scene) {
+template <typename Scene> int runInHiddenWindow(int argc, char** argv, const char* name, Scene*& scene) {
     benchmark::Initialize(&argc, argv);
     if (!glfwInit()) {
         std::fprintf(stderr, "%s: no display for a GL context\n", name);
@@ -124,4 +123,4 @@ int runInHiddenWindow(int argc, char** argv, const char* name, Scene*& scene) {
     return 0;
 }
 
-}  // namespace qzbench
+} // namespace qzbench

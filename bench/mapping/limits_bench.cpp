@@ -26,7 +26,9 @@ struct BenchWindow : qztest::StubWindow {
 };
 
 // Bytes in use on the heap.
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
 
 // Two quads side by side, each split by the H and V keys to 64 x 64 cells (65 x 65 points):
 // the whole point budget, every handle shown, in a 1280 x 960 window's frame.
@@ -34,7 +36,7 @@ struct LargestMapping {
     std::shared_ptr<BenchWindow> window = std::make_shared<BenchWindow>();
     qzFrame* frame = nullptr;
     std::unique_ptr<qzHomoRendererUI> renderer;
-    double bytesPerPoint = 0;  // heap of the whole mapping over its control points
+    double bytesPerPoint = 0; // heap of the whole mapping over its control points
 
     LargestMapping() {
         frame = qzFrame::get(window);
@@ -52,9 +54,10 @@ struct LargestMapping {
             }
             renderer->keyPressed(OF_KEY_TAB);
         }
-        renderer->keyPressed('c');  // every handle shown
-        renderer->refresh();        // meshes built
-        bytesPerPoint = static_cast<double>(heapInUse() - before) / static_cast<double>(renderer->countPoints());
+        renderer->keyPressed('c'); // every handle shown
+        renderer->refresh();       // meshes built
+        bytesPerPoint =
+            static_cast<double>(heapInUse() - before) / static_cast<double>(renderer->countPoints());
     }
     ~LargestMapping() {
         frame->removeAll();
@@ -83,16 +86,28 @@ void BM_RouteMouseMove(benchmark::State& state) {
     qzHomoUI* back = mapping->renderer->getHomos().front();
     const ofVec2f handle = front->getCtrlRects()[front->getGrid().getNumPoints() / 2]->getCenter();
     const ofVec2f cell = handle + ofVec2f(3, 3);
-    const ofVec2f backCell = back->getCtrlRects()[back->getGrid().getNumPoints() / 2]->getCenter() + ofVec2f(3, 3);
+    const ofVec2f backCell =
+        back->getCtrlRects()[back->getGrid().getNumPoints() / 2]->getCenter() + ofVec2f(3, 3);
     ofVec2f from, to;
     switch (state.range(0)) {
-    case 0: from = cell, to = cell + ofVec2f(0.5f, 0); break;
-    case 1: from = handle, to = handle + ofVec2f(0.5f, 0); break;
-    case 2: from = handle, to = cell; break;
-    case 3: from = backCell, to = backCell + ofVec2f(0.5f, 0); break;
-    default: from = ofVec2f(5, 5), to = ofVec2f(6, 5); break;
+    case 0:
+        from = cell, to = cell + ofVec2f(0.5f, 0);
+        break;
+    case 1:
+        from = handle, to = handle + ofVec2f(0.5f, 0);
+        break;
+    case 2:
+        from = handle, to = cell;
+        break;
+    case 3:
+        from = backCell, to = backCell + ofVec2f(0.5f, 0);
+        break;
+    default:
+        from = ofVec2f(5, 5), to = ofVec2f(6, 5);
+        break;
     }
-    static const char* const labels[] = {"in a cell", "on a handle", "handle to cell", "back quad", "outside"};
+    static const char* const labels[] = {"in a cell", "on a handle", "handle to cell", "back quad",
+                                         "outside"};
     state.SetLabel(labels[state.range(0)]);
     bool flip = false;
     for (auto _ : state) {
@@ -105,7 +120,8 @@ void BM_RouteMouseMove(benchmark::State& state) {
 BENCHMARK(BM_RouteMouseMove)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveLargestMapping(benchmark::State& state) {
-    for (auto _ : state) mapping->renderer->saveSetting("largest.xml");
+    for (auto _ : state)
+        mapping->renderer->saveSetting("largest.xml");
     reportMapping(state);
     state.counters["file_bytes"] =
         static_cast<double>(std::filesystem::file_size(ofToDataPath("largest.xml", true)));
@@ -115,7 +131,8 @@ BENCHMARK(BM_SaveLargestMapping)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The load rebuilds both quads with every handle shown, as L does in a show.
 void BM_LoadLargestMapping(benchmark::State& state) {
     mapping->renderer->saveSetting("largest.xml");
-    for (auto _ : state) mapping->renderer->loadSetting("largest.xml");
+    for (auto _ : state)
+        mapping->renderer->loadSetting("largest.xml");
     reportMapping(state);
 }
 BENCHMARK(BM_LoadLargestMapping)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -150,7 +167,10 @@ void BM_MeshRebuildAfterDrag(benchmark::State& state) {
     homo->setGrid(saved);
     homo->refresh();
 }
-BENCHMARK(BM_MeshRebuildAfterDrag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+BENCHMARK(BM_MeshRebuildAfterDrag)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 } // namespace

@@ -44,7 +44,7 @@ struct Scene {
         root.addChild(&quad);
         quad.setGrid(gridOf(1, 0));
         quad.setTexture(set.get(0));
-        quad.refresh();   // the seamless copy and the mesh
+        quad.refresh(); // the seamless copy and the mesh
         target.allocate(W, H, GL_RGB8);
         drawQuad();
         drawPlain();
@@ -87,11 +87,21 @@ BENCHMARK(BM_PlainTexturedDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 // most 1.3).
 void BM_QuadOverPlainDraw(benchmark::State& state) {
     const auto [quad, plain] = qzbench::timeInTurn(
-        state, [] { scene->drawQuad(); glFinish(); }, [] { scene->drawPlain(); glFinish(); });
+        state,
+        [] {
+            scene->drawQuad();
+            glFinish();
+        },
+        [] {
+            scene->drawPlain();
+            glFinish();
+        });
     state.counters["ratio"] = plain > 0 ? quad / plain : 0;
 }
 BENCHMARK(BM_QuadOverPlainDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) { return qzbench::runInHiddenWindow(argc, argv, "quad_bench", scene); }
+int main(int argc, char** argv) {
+    return qzbench::runInHiddenWindow(argc, argv, "quad_bench", scene);
+}

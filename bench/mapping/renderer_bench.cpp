@@ -28,8 +28,8 @@ struct Scene {
     qzFrame* frame = nullptr;
     std::unique_ptr<qzHomoRendererUI> renderer;
     ofTexture input;
-    qzTextureSet set;  // the renderer's input, sharing its content version
-    ofFbo meshTarget;  // the output buffer's twin, for the mesh draws alone
+    qzTextureSet set; // the renderer's input, sharing its content version
+    ofFbo meshTarget; // the output buffer's twin, for the mesh draws alone
 
     bool make() {
         ofGLFWWindowSettings settings;
@@ -43,15 +43,16 @@ struct Scene {
         renderer = std::make_unique<qzHomoRendererUI>(2, 2);
         frame->addChild(renderer.get());
         renderer->resetSetting();
-        for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+        for (qzHomoUI* homo : renderer->getHomos())
+            homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
         qzbench::loadPattern(input, W, H);
         qzTextureSet inputs;
         inputs.add(input);
         renderer->setTextures(inputs);
         set = inputs;
-        frame->setSize(ofVec2f(W, H));  // the size the window's first show reports
+        frame->setSize(ofVec2f(W, H)); // the size the window's first show reports
         meshTarget.allocate(W, H, GL_RGB8);
-        wholeFrame();                    // hand-out, buffers, mesh and programs made once
+        wholeFrame(); // hand-out, buffers, mesh and programs made once
         wholeFrame();
         return true;
     }
@@ -66,13 +67,15 @@ struct Scene {
     }
     void seamlessRenders() {
         newFrame();
-        for (qzHomoUI* homo : renderer->getHomos()) homo->getSeamlessUnit().render();
+        for (qzHomoUI* homo : renderer->getHomos())
+            homo->getSeamlessUnit().render();
         glFinish();
     }
     // The quads' own draw into a buffer like the output buffer, as the renderer's render runs it.
     void meshDraws() {
         meshTarget.begin(true);
-        for (qzHomoUI* homo : renderer->getHomos()) homo->draw();
+        for (qzHomoUI* homo : renderer->getHomos())
+            homo->draw();
         meshTarget.end();
         glFinish();
     }
@@ -120,11 +123,13 @@ BENCHMARK(BM_OutputBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 // place, without the buffer's clear and blit that the parts count. cpu_ms and wall_ms are the
 // frame's, unit_* the parts'.
 void BM_FrameOverParts(benchmark::State& state) {
-    const auto [frame, parts] = qzbench::costInTurn(state, [] { scene->wholeFrame(); }, [] {
-        scene->seamlessRenders();
-        scene->meshDraws();
-        scene->blit();
-    });
+    const auto [frame, parts] = qzbench::costInTurn(
+        state, [] { scene->wholeFrame(); },
+        [] {
+            scene->seamlessRenders();
+            scene->meshDraws();
+            scene->blit();
+        });
     qzbench::reportInUnits(state, frame, parts);
 }
 BENCHMARK(BM_FrameOverParts)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -145,7 +150,8 @@ std::unique_ptr<qzHomoRendererUI> sixteenQuads() {
 
 void BM_SaveSetting(benchmark::State& state) {
     auto r = sixteenQuads();
-    for (auto _ : state) r->saveSetting("bench.xml");
+    for (auto _ : state)
+        r->saveSetting("bench.xml");
     state.counters["points"] = r->getHomos()[0]->getGrid().getNumPoints();
 }
 BENCHMARK(BM_SaveSetting)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -153,7 +159,8 @@ BENCHMARK(BM_SaveSetting)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_LoadSetting(benchmark::State& state) {
     auto r = sixteenQuads();
     r->saveSetting("bench.xml");
-    for (auto _ : state) r->loadSetting("bench.xml");
+    for (auto _ : state)
+        r->loadSetting("bench.xml");
     state.counters["quads"] = static_cast<double>(r->getHomos().size());
 }
 BENCHMARK(BM_LoadSetting)->Unit(benchmark::kMillisecond)->UseRealTime();

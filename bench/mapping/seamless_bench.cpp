@@ -54,8 +54,8 @@ struct Scene {
     void place(bool aligned) {
         const float width = 1.0f / (1.0f + overlapWidth);
         const float shift = aligned ? 0.0f : 0.25f / W;
-        unit.setROI(ofRectangle(0.5f * overlapWidth * width + shift, 0.5f * overlapWidth * width + shift, width,
-                                width));
+        unit.setROI(ofRectangle(0.5f * overlapWidth * width + shift, 0.5f * overlapWidth * width + shift,
+                                width, width));
         copyTarget.allocate(static_cast<int>(unit.getTexture().getWidth()),
                             static_cast<int>(unit.getTexture().getHeight()), GL_RGB8);
         // First draws compile the programs' draw-time variants; keep that out of the timing.
@@ -130,8 +130,15 @@ void BM_SeamlessOverBareCopy(benchmark::State& state) {
     qzbench::reportInUnits(state, seamless, bare);
     scene->place(true);
 }
-BENCHMARK(BM_SeamlessOverBareCopy)->ArgName("aligned")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SeamlessOverBareCopy)
+    ->ArgName("aligned")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv) { return qzbench::runInHiddenWindow(argc, argv, "seamless_bench", scene); }
+int main(int argc, char** argv) {
+    return qzbench::runInHiddenWindow(argc, argv, "seamless_bench", scene);
+}

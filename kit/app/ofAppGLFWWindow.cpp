@@ -23,8 +23,8 @@ namespace {
 
 // --- GLFW start-up and the shared hidden context ---
 
-GLFWwindow* rootContext = nullptr;  // hidden; every window shares its objects; never destroyed
-bool processEnding = false;         // set at exit: GLFW and GL are left alone from then on
+GLFWwindow* rootContext = nullptr;         // hidden; every window shares its objects; never destroyed
+bool processEnding = false;                // set at exit: GLFW and GL are left alone from then on
 std::atomic<std::uint64_t> sizeQueries{0}; // window and frame buffer sizes asked of X
 
 // While start-up retries, each try fails alike: a message is logged only when it differs
@@ -47,7 +47,8 @@ const void* currentContext() {
 
 // The gl layer's context switch (a frame buffer deleted in its own context).
 void switchContext(const void* context) {
-    glfwMakeContextCurrent(context != nullptr ? static_cast<GLFWwindow*>(const_cast<void*>(context)) : rootContext);
+    glfwMakeContextCurrent(context != nullptr ? static_cast<GLFWwindow*>(const_cast<void*>(context))
+                                              : rootContext);
 }
 
 // Objects destroyed after this ran (those made before GL started, such as process-wide
@@ -112,8 +113,12 @@ void useContext(GLFWwindow* window) {
 
 // X takes window sizes as unsigned and positions as signed 16-bit numbers: larger values
 // would wrap (70000 becomes 4464) or be refused.
-int clampSize(int size) { return std::clamp(size, 1, ofAppBaseWindow::MAX_WINDOW_SIZE); }
-int clampPosition(int position) { return std::clamp(position, -32768, 32767); }
+int clampSize(int size) {
+    return std::clamp(size, 1, ofAppBaseWindow::MAX_WINDOW_SIZE);
+}
+int clampPosition(int position) {
+    return std::clamp(position, -32768, 32767);
+}
 
 ofAppGLFWWindow* instance(GLFWwindow* w) {
     return static_cast<ofAppGLFWWindow*>(glfwGetWindowUserPointer(w));
@@ -129,7 +134,7 @@ char shifted(int key) {
     return static_cast<char>(key);
 }
 
-}  // namespace
+} // namespace
 
 // --- the window scope ---
 
@@ -151,7 +156,9 @@ ofScopedWindow::~ofScopedWindow() {
     ofSetCurrentGraphicsState(previousState);
 }
 
-std::shared_ptr<ofAppBaseWindow> ofAppGLFWWindow::self() { return ofGetMainLoop()->find(this); }
+std::shared_ptr<ofAppBaseWindow> ofAppGLFWWindow::self() {
+    return ofGetMainLoop()->find(this);
+}
 
 std::shared_ptr<ofAppBaseWindow> ofAppGLFWWindow::inputWindow() {
     std::shared_ptr<ofAppBaseWindow> command = commandWindow.lock();
@@ -188,8 +195,7 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     glfwWindowHint(GLFW_DECORATED, s.decorated ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, s.resizable ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_FOCUS_ON_SHOW, s.focusOnShow ? GLFW_TRUE : GLFW_FALSE);
-    window = glfwCreateWindow(clampSize(s.width), clampSize(s.height), s.title.c_str(), nullptr,
-                              rootContext);
+    window = glfwCreateWindow(clampSize(s.width), clampSize(s.height), s.title.c_str(), nullptr, rootContext);
     ofX11Errors::install();
     if (window == nullptr) {
         ofLogError("ofAppGLFWWindow") << "setup(): the window could not be created";
@@ -255,8 +261,12 @@ ofVec2f ofAppGLFWWindow::getWindowPosition() {
     return ofVec2f(static_cast<float>(x), static_cast<float>(y));
 }
 
-int ofAppGLFWWindow::getWidth() { return static_cast<int>(getWindowSize().x); }
-int ofAppGLFWWindow::getHeight() { return static_cast<int>(getWindowSize().y); }
+int ofAppGLFWWindow::getWidth() {
+    return static_cast<int>(getWindowSize().x);
+}
+int ofAppGLFWWindow::getHeight() {
+    return static_cast<int>(getWindowSize().y);
+}
 
 void ofAppGLFWWindow::setWindowPosition(int x, int y) {
     if (window == nullptr) return;
@@ -317,8 +327,7 @@ void ofAppGLFWWindow::setFullscreen(bool on) {
                 }
             }
             const GLFWvidmode* mode = glfwGetVideoMode(target);
-            glfwSetWindowMonitor(window, target, 0, 0, mode->width, mode->height,
-                                 mode->refreshRate);
+            glfwSetWindowMonitor(window, target, 0, 0, mode->width, mode->height, mode->refreshRate);
         }
         fullscreen = true;
         fullscreenSpansMonitors = multiDisplayFullscreen;
@@ -368,7 +377,7 @@ void ofAppGLFWWindow::makeCurrent() {
 
 void ofAppGLFWWindow::close() {
     if (window == nullptr) return;
-    auto alive = self();  // keeps this alive while the loop lets go
+    auto alive = self(); // keeps this alive while the loop lets go
     {
         ofScopedWindow scope(alive);
         // Its frame buffers die with the context: released while it is current, before exit
@@ -416,36 +425,65 @@ void ofAppGLFWWindow::swapBuffers() {
 
 int ofAppGLFWWindow::keyCode(int key, int mods) {
     switch (key) {
-    case GLFW_KEY_ESCAPE: return OF_KEY_ESC;
+    case GLFW_KEY_ESCAPE:
+        return OF_KEY_ESC;
     case GLFW_KEY_ENTER:
-    case GLFW_KEY_KP_ENTER: return OF_KEY_RETURN;
-    case GLFW_KEY_TAB: return OF_KEY_TAB;
-    case GLFW_KEY_BACKSPACE: return OF_KEY_BACKSPACE;
-    case GLFW_KEY_DELETE: return OF_KEY_DEL;
-    case GLFW_KEY_LEFT: return OF_KEY_LEFT;
-    case GLFW_KEY_UP: return OF_KEY_UP;
-    case GLFW_KEY_RIGHT: return OF_KEY_RIGHT;
-    case GLFW_KEY_DOWN: return OF_KEY_DOWN;
-    case GLFW_KEY_PAGE_UP: return OF_KEY_PAGE_UP;
-    case GLFW_KEY_PAGE_DOWN: return OF_KEY_PAGE_DOWN;
-    case GLFW_KEY_HOME: return OF_KEY_HOME;
-    case GLFW_KEY_END: return OF_KEY_END;
-    case GLFW_KEY_INSERT: return OF_KEY_INSERT;
-    case GLFW_KEY_LEFT_SHIFT: return OF_KEY_LEFT_SHIFT;
-    case GLFW_KEY_RIGHT_SHIFT: return OF_KEY_RIGHT_SHIFT;
-    case GLFW_KEY_LEFT_CONTROL: return OF_KEY_LEFT_CONTROL;
-    case GLFW_KEY_RIGHT_CONTROL: return OF_KEY_RIGHT_CONTROL;
-    case GLFW_KEY_LEFT_ALT: return OF_KEY_LEFT_ALT;
-    case GLFW_KEY_RIGHT_ALT: return OF_KEY_RIGHT_ALT;
-    case GLFW_KEY_LEFT_SUPER: return OF_KEY_LEFT_SUPER;
-    case GLFW_KEY_RIGHT_SUPER: return OF_KEY_RIGHT_SUPER;
-    case GLFW_KEY_KP_DECIMAL: return '.';
-    case GLFW_KEY_KP_DIVIDE: return '/';
-    case GLFW_KEY_KP_MULTIPLY: return '*';
-    case GLFW_KEY_KP_SUBTRACT: return '-';
-    case GLFW_KEY_KP_ADD: return '+';
-    case GLFW_KEY_KP_EQUAL: return '=';
-    default: break;
+    case GLFW_KEY_KP_ENTER:
+        return OF_KEY_RETURN;
+    case GLFW_KEY_TAB:
+        return OF_KEY_TAB;
+    case GLFW_KEY_BACKSPACE:
+        return OF_KEY_BACKSPACE;
+    case GLFW_KEY_DELETE:
+        return OF_KEY_DEL;
+    case GLFW_KEY_LEFT:
+        return OF_KEY_LEFT;
+    case GLFW_KEY_UP:
+        return OF_KEY_UP;
+    case GLFW_KEY_RIGHT:
+        return OF_KEY_RIGHT;
+    case GLFW_KEY_DOWN:
+        return OF_KEY_DOWN;
+    case GLFW_KEY_PAGE_UP:
+        return OF_KEY_PAGE_UP;
+    case GLFW_KEY_PAGE_DOWN:
+        return OF_KEY_PAGE_DOWN;
+    case GLFW_KEY_HOME:
+        return OF_KEY_HOME;
+    case GLFW_KEY_END:
+        return OF_KEY_END;
+    case GLFW_KEY_INSERT:
+        return OF_KEY_INSERT;
+    case GLFW_KEY_LEFT_SHIFT:
+        return OF_KEY_LEFT_SHIFT;
+    case GLFW_KEY_RIGHT_SHIFT:
+        return OF_KEY_RIGHT_SHIFT;
+    case GLFW_KEY_LEFT_CONTROL:
+        return OF_KEY_LEFT_CONTROL;
+    case GLFW_KEY_RIGHT_CONTROL:
+        return OF_KEY_RIGHT_CONTROL;
+    case GLFW_KEY_LEFT_ALT:
+        return OF_KEY_LEFT_ALT;
+    case GLFW_KEY_RIGHT_ALT:
+        return OF_KEY_RIGHT_ALT;
+    case GLFW_KEY_LEFT_SUPER:
+        return OF_KEY_LEFT_SUPER;
+    case GLFW_KEY_RIGHT_SUPER:
+        return OF_KEY_RIGHT_SUPER;
+    case GLFW_KEY_KP_DECIMAL:
+        return '.';
+    case GLFW_KEY_KP_DIVIDE:
+        return '/';
+    case GLFW_KEY_KP_MULTIPLY:
+        return '*';
+    case GLFW_KEY_KP_SUBTRACT:
+        return '-';
+    case GLFW_KEY_KP_ADD:
+        return '+';
+    case GLFW_KEY_KP_EQUAL:
+        return '=';
+    default:
+        break;
     }
     if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12) return OF_KEY_F1 + (key - GLFW_KEY_F1);
     if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) return '0' + (key - GLFW_KEY_KP_0);
@@ -464,7 +502,7 @@ void ofAppGLFWWindow::injectKey(int key, int scancode, int action, int mods) {
     if (action == GLFW_RELEASE) {
         auto found = pressedKeyCodes.find(key);
         if (found == pressedKeyCodes.end()) return;
-        code = found->second;  // the code of the press, whatever Shift does meanwhile
+        code = found->second; // the code of the press, whatever Shift does meanwhile
         pressedKeyCodes.erase(found);
     } else {
         code = keyCode(key, mods);
@@ -510,8 +548,7 @@ void ofAppGLFWWindow::injectCursorPos(double x, double y) {
         coreEvents.notifyMouseMoved(static_cast<float>(x), static_cast<float>(y));
     } else {
         // A drag reports the button pressed last among those held.
-        coreEvents.notifyMouseDragged(static_cast<float>(x), static_cast<float>(y),
-                                      heldButtons.back());
+        coreEvents.notifyMouseDragged(static_cast<float>(x), static_cast<float>(y), heldButtons.back());
     }
 }
 
@@ -567,21 +604,17 @@ void ofAppGLFWWindow::installCallbacks() {
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
         instance(w)->injectMouseButton(button, action, mods);
     });
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
-        instance(w)->injectCursorPos(x, y);
-    });
-    glfwSetScrollCallback(window, [](GLFWwindow* w, double dx, double dy) {
-        instance(w)->injectScroll(dx, dy);
-    });
-    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
-        instance(w)->injectCursorEnter(entered == GLFW_TRUE);
-    });
+    glfwSetCursorPosCallback(window,
+                             [](GLFWwindow* w, double x, double y) { instance(w)->injectCursorPos(x, y); });
+    glfwSetScrollCallback(window,
+                          [](GLFWwindow* w, double dx, double dy) { instance(w)->injectScroll(dx, dy); });
+    glfwSetCursorEnterCallback(
+        window, [](GLFWwindow* w, int entered) { instance(w)->injectCursorEnter(entered == GLFW_TRUE); });
     glfwSetDropCallback(window, [](GLFWwindow* w, int count, const char** paths) {
         instance(w)->injectDrop(std::vector<std::string>(paths, paths + count));
     });
-    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int width, int height) {
-        instance(w)->injectWindowSize(width, height);
-    });
+    glfwSetWindowSizeCallback(
+        window, [](GLFWwindow* w, int width, int height) { instance(w)->injectWindowSize(width, height); });
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
         instance(w)->framebufferSize = {width, height, true};
     });

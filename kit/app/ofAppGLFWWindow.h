@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "ofAppBaseWindow.h"
-#include "ofGraphics.h"  // GLEW first: GLFW then leaves the GL headers to it
+#include "ofGraphics.h" // GLEW first: GLFW then leaves the GL headers to it
 #include "ofWindowSettings.h"
 
 #include <GLFW/glfw3.h>
@@ -126,20 +126,20 @@ private:
     ofCoreEvents coreEvents;
     ofGraphicsState graphicsState;
     ofGLFWWindowSettings settings;
-    std::weak_ptr<ofAppBaseWindow> commandWindow;  // from the settings; not kept alive
+    std::weak_ptr<ofAppBaseWindow> commandWindow; // from the settings; not kept alive
     bool shown = false;
     bool setupDone = false;
     bool backgroundAuto = true;
     bool closeRequested = false;
     bool fullscreen = false;
     bool multiDisplayFullscreen = false;
-    bool fullscreenSpansMonitors = false;  // how the current full-screen was entered
-    int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0;  // before full-screen
-    int reportedW = 0, reportedH = 0;      // the size last raised as windowResized
-    KnownSize windowSize, framebufferSize; // from the size callbacks
+    bool fullscreenSpansMonitors = false;                           // how the current full-screen was entered
+    int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0; // before full-screen
+    int reportedW = 0, reportedH = 0;                               // the size last raised as windowResized
+    KnownSize windowSize, framebufferSize;                          // from the size callbacks
     double cursorX = 0.0, cursorY = 0.0;
-    std::vector<int> heldButtons;          // GLFW buttons down, in press order
-    std::map<int, int> pressedKeyCodes;    // GLFW key -> kit code given at its press
+    std::vector<int> heldButtons;       // GLFW buttons down, in press order
+    std::map<int, int> pressedKeyCodes; // GLFW key -> kit code given at its press
 };
 
 //! A block with `window` as the main loop's current window and its context and drawing style

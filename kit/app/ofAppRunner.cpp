@@ -8,23 +8,21 @@ namespace {
 
 // Answers for the free functions while no window is current.
 ofCoreEvents& detachedEvents() {
-    static ofCoreEvents* events = new ofCoreEvents;  // never destroyed: listeners may outlive main
+    static ofCoreEvents* events = new ofCoreEvents; // never destroyed: listeners may outlive main
     return *events;
 }
 
-template <class F>
-void withCurrent(F f) {
+template <class F> void withCurrent(F f) {
     auto window = ofGetMainLoop()->getCurrentWindow();
     if (window) f(*window);
 }
 
-template <class R, class F>
-R fromCurrent(R fallback, F f) {
+template <class R, class F> R fromCurrent(R fallback, F f) {
     auto window = ofGetMainLoop()->getCurrentWindow();
     return window ? f(*window) : fallback;
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<ofMainLoop> ofGetMainLoop() {
     static auto loop = std::make_shared<ofMainLoop>();
@@ -39,15 +37,21 @@ void ofRunApp(const std::shared_ptr<ofAppBaseWindow>& window, const std::shared_
     ofGetMainLoop()->run(window, app);
 }
 
-int ofRunMainLoop() { return ofGetMainLoop()->loop(); }
+int ofRunMainLoop() {
+    return ofGetMainLoop()->loop();
+}
 
 ofCoreEvents& ofEvents() {
     auto window = ofGetMainLoop()->getCurrentWindow();
     return window ? window->events() : detachedEvents();
 }
 
-int ofGetWidth() { return fromCurrent(0, [](ofAppBaseWindow& w) { return w.getWidth(); }); }
-int ofGetHeight() { return fromCurrent(0, [](ofAppBaseWindow& w) { return w.getHeight(); }); }
+int ofGetWidth() {
+    return fromCurrent(0, [](ofAppBaseWindow& w) { return w.getWidth(); });
+}
+int ofGetHeight() {
+    return fromCurrent(0, [](ofAppBaseWindow& w) { return w.getHeight(); });
+}
 
 int ofGetWindowPositionX() {
     return fromCurrent(0, [](ofAppBaseWindow& w) { return static_cast<int>(w.getWindowPosition().x); });
@@ -77,8 +81,12 @@ void ofToggleFullscreen() {
     withCurrent([](ofAppBaseWindow& w) { w.setFullscreen(!w.isFullscreen()); });
 }
 
-void ofHideCursor() { withCurrent([](ofAppBaseWindow& w) { w.hideCursor(); }); }
-void ofShowCursor() { withCurrent([](ofAppBaseWindow& w) { w.showCursor(); }); }
+void ofHideCursor() {
+    withCurrent([](ofAppBaseWindow& w) { w.hideCursor(); });
+}
+void ofShowCursor() {
+    withCurrent([](ofAppBaseWindow& w) { w.showCursor(); });
+}
 
 void ofSetVerticalSync(bool sync) {
     withCurrent([&](ofAppBaseWindow& w) { w.setVerticalSync(sync); });
@@ -88,8 +96,12 @@ namespace {
 bool escapeQuits = true;
 }
 
-void ofSetEscapeQuitsApp(bool quits) { escapeQuits = quits; }
-bool ofGetEscapeQuitsApp() { return escapeQuits; }
+void ofSetEscapeQuitsApp(bool quits) {
+    escapeQuits = quits;
+}
+bool ofGetEscapeQuitsApp() {
+    return escapeQuits;
+}
 
 void ofSetBackgroundAuto(bool clears) {
     if (auto* w = dynamic_cast<ofAppGLFWWindow*>(ofGetMainLoop()->getCurrentWindow().get()))
@@ -100,9 +112,15 @@ bool ofGetBackgroundAuto() {
     return w == nullptr || w->getBackgroundAuto();
 }
 
-void ofSetFrameRate(int fps) { ofGetMainLoop()->setFrameRate(static_cast<float>(fps)); }
-float ofGetFrameRate() { return ofGetMainLoop()->getFrameRate(); }
-uint64_t ofGetFrameNum() { return ofGetMainLoop()->getFrameNum(); }
+void ofSetFrameRate(int fps) {
+    ofGetMainLoop()->setFrameRate(static_cast<float>(fps));
+}
+float ofGetFrameRate() {
+    return ofGetMainLoop()->getFrameRate();
+}
+uint64_t ofGetFrameNum() {
+    return ofGetMainLoop()->getFrameNum();
+}
 
 bool ofGetKeyPressed(int key) {
     for (const auto& w : ofGetMainLoop()->getWindows()) {

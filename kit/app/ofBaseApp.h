@@ -32,15 +32,31 @@ public:
     virtual void windowResized(ofResizeEventArgs& r) { windowResized(r.width, r.height); }
     virtual void keyPressed(ofKeyEventArgs& key) { keyPressed(key.key); }
     virtual void keyReleased(ofKeyEventArgs& key) { keyReleased(key.key); }
-    virtual void mouseMoved(ofMouseEventArgs& m) { track(m); mouseMoved(mouseX, mouseY); }
-    virtual void mouseDragged(ofMouseEventArgs& m) { track(m); mouseDragged(mouseX, mouseY, m.button); }
-    virtual void mousePressed(ofMouseEventArgs& m) { track(m); mousePressed(mouseX, mouseY, m.button); }
-    virtual void mouseReleased(ofMouseEventArgs& m) { track(m); mouseReleased(mouseX, mouseY, m.button); }
+    virtual void mouseMoved(ofMouseEventArgs& m) {
+        track(m);
+        mouseMoved(mouseX, mouseY);
+    }
+    virtual void mouseDragged(ofMouseEventArgs& m) {
+        track(m);
+        mouseDragged(mouseX, mouseY, m.button);
+    }
+    virtual void mousePressed(ofMouseEventArgs& m) {
+        track(m);
+        mousePressed(mouseX, mouseY, m.button);
+    }
+    virtual void mouseReleased(ofMouseEventArgs& m) {
+        track(m);
+        mouseReleased(mouseX, mouseY, m.button);
+    }
     virtual void mouseScrolled(ofMouseEventArgs& m) {
         mouseScrolled(static_cast<int>(m.x), static_cast<int>(m.y), m.scrollX, m.scrollY);
     }
-    virtual void mouseEntered(ofMouseEventArgs& m) { mouseEntered(static_cast<int>(m.x), static_cast<int>(m.y)); }
-    virtual void mouseExited(ofMouseEventArgs& m) { mouseExited(static_cast<int>(m.x), static_cast<int>(m.y)); }
+    virtual void mouseEntered(ofMouseEventArgs& m) {
+        mouseEntered(static_cast<int>(m.x), static_cast<int>(m.y));
+    }
+    virtual void mouseExited(ofMouseEventArgs& m) {
+        mouseExited(static_cast<int>(m.x), static_cast<int>(m.y));
+    }
     virtual void dragged(ofDragInfo& info) { dragEvent(info); }
 
     //! The pointer at the last move, drag, press or release in the app's window.

@@ -13,8 +13,7 @@ namespace {
 
 // Calls apply(event, method) for every event an app listens to, with the event form of the
 // app's method.
-template <class Apply>
-void eachAppListener(ofCoreEvents& e, Apply apply) {
+template <class Apply> void eachAppListener(ofCoreEvents& e, Apply apply) {
     using A = ofBaseApp;
     using Plain = void (A::*)(ofEventArgs&);
     using Mouse = void (A::*)(ofMouseEventArgs&);
@@ -36,7 +35,7 @@ void eachAppListener(ofCoreEvents& e, Apply apply) {
     apply(e.fileDragEvent, &A::dragged);
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<ofAppGLFWWindow> ofMainLoop::createWindow(const ofGLFWWindowSettings& settings) {
     auto window = std::make_shared<ofAppGLFWWindow>();
@@ -52,9 +51,8 @@ void ofMainLoop::run(const std::shared_ptr<ofAppBaseWindow>& window,
     appWindow = window;
     app = application;
     ofBaseApp* a = app.get();
-    eachAppListener(window->events(), [a](auto& event, auto method) {
-        ofAddListener(event, a, method, OF_EVENT_ORDER_APP);
-    });
+    eachAppListener(window->events(),
+                    [a](auto& event, auto method) { ofAddListener(event, a, method, OF_EVENT_ORDER_APP); });
 }
 
 int ofMainLoop::loop() {
@@ -84,9 +82,9 @@ bool ofMainLoop::pass() {
     }
     lastPass = now;
 
-    ofX11Errors::install();  // an error read while polling must not end the process
+    ofX11Errors::install(); // an error read while polling must not end the process
     glfwPollEvents();
-    auto open = windows;  // windows made during the pass join from the next one
+    auto open = windows; // windows made during the pass join from the next one
     for (auto& w : open) {
         if (w->shouldClose()) w->close();
     }
@@ -132,9 +130,9 @@ void ofMainLoop::setCurrentWindow(const std::shared_ptr<ofAppBaseWindow>& window
 }
 
 void ofMainLoop::removeWindow(ofAppGLFWWindow* window) {
-    windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                 [window](const auto& w) { return w.get() == window; }),
-                  windows.end());
+    windows.erase(
+        std::remove_if(windows.begin(), windows.end(), [window](const auto& w) { return w.get() == window; }),
+        windows.end());
     if (currentWindow.get() == window) {
         currentWindow = windows.empty() ? nullptr : windows.front();
     }

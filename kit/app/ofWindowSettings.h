@@ -8,8 +8,8 @@
 class ofAppBaseWindow;
 
 enum ofWindowMode {
-    OF_WINDOW = 0,      //!< a normal window
-    OF_FULLSCREEN = 1,  //!< full-screen from the start
+    OF_WINDOW = 0,     //!< a normal window
+    OF_FULLSCREEN = 1, //!< full-screen from the start
 };
 
 class ofWindowSettings {
@@ -17,14 +17,17 @@ public:
     virtual ~ofWindowSettings() = default;
 
     //! Places the window's top-left corner at `position` (desktop pixels) when it is created.
-    void setPosition(const ofVec2f& p) { position = p; positionSet = true; }
+    void setPosition(const ofVec2f& p) {
+        position = p;
+        positionSet = true;
+    }
     const ofVec2f& getPosition() const { return position; }
     bool isPositionSet() const { return positionSet; }
 
-    int width = 1024;                    //!< client area width in pixels
-    int height = 768;                    //!< client area height in pixels
+    int width = 1024; //!< client area width in pixels
+    int height = 768; //!< client area height in pixels
     ofWindowMode windowMode = OF_WINDOW;
-    std::string title;                   //!< window title
+    std::string title; //!< window title
 
 private:
     ofVec2f position;
@@ -34,7 +37,10 @@ private:
 class ofGLWindowSettings : public ofWindowSettings {
 public:
     //! The GL version asked for; 2.1 (the default) gives a compatibility context.
-    void setGLVersion(int major, int minor) { glVersionMajor = major; glVersionMinor = minor; }
+    void setGLVersion(int major, int minor) {
+        glVersionMajor = major;
+        glVersionMinor = minor;
+    }
 
     int glVersionMajor = 2;
     int glVersionMinor = 1;
@@ -42,7 +48,7 @@ public:
 
 class ofGLFWWindowSettings : public ofGLWindowSettings {
 public:
-    int numSamples = 0;                  //!< multisampling of the back buffer (0: none)
+    int numSamples = 0; //!< multisampling of the back buffer (0: none)
     bool doubleBuffering = true;
     int redBits = 8;
     int greenBits = 8;
@@ -54,8 +60,8 @@ public:
     //! The contexts share objects (textures, shaders) with this window's. Every window of the
     //! kit shares with one hidden context anyway, so sharing always holds.
     std::shared_ptr<ofAppBaseWindow> shareContextWith;
-    int monitor = 0;                     //!< monitor index for OF_FULLSCREEN
-    bool decorated = true;               //!< title bar and border
+    int monitor = 0;       //!< monitor index for OF_FULLSCREEN
+    bool decorated = true; //!< title bar and border
     bool resizable = true;
     //! The window takes the keyboard focus when the loop first shows it.
     bool focusOnShow = true;

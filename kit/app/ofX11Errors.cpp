@@ -25,7 +25,7 @@ int logError(Display* display, XErrorEvent* event) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 namespace ofX11Errors {
 
@@ -36,6 +36,8 @@ void install() {
     XSetErrorHandler(logError);
 }
 
-int count() { return errors; }
+int count() {
+    return errors;
+}
 
-}  // namespace ofX11Errors
+} // namespace ofX11Errors

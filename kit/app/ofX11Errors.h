@@ -12,4 +12,4 @@ void install();
 //! X protocol errors logged so far.
 int count();
 
-}  // namespace ofX11Errors
+} // namespace ofX11Errors

@@ -11,8 +11,7 @@
 
 #include "ofComponentText.h"
 
-template <typename T>
-class ofColor_ {
+template <typename T> class ofColor_ {
 public:
     //! Opaque white.
     ofColor_() : r(limitValue()), g(limitValue()), b(limitValue()), a(limitValue()) {}
@@ -63,13 +62,12 @@ private:
         if constexpr (std::is_floating_point<T>::value) {
             return static_cast<T>(v);
         } else {
-            if (!(v > 0.0)) return T(0);  // also NaN
+            if (!(v > 0.0)) return T(0); // also NaN
             if (v >= limitValue()) return limitValue();
             return static_cast<T>(std::lround(v));
         }
     }
-    template <typename U>
-    static T convert(U v, float fromLimit) {
+    template <typename U> static T convert(U v, float fromLimit) {
         return fromFloat(static_cast<double>(v) * limitValue() / fromLimit);
     }
 };
@@ -79,15 +77,13 @@ using ofShortColor = ofColor_<unsigned short>;
 using ofFloatColor = ofColor_<float>;
 
 //! Text form "r, g, b, a", components as numbers.
-template <typename T>
-std::ostream& operator<<(std::ostream& os, const ofColor_<T>& c) {
+template <typename T> std::ostream& operator<<(std::ostream& os, const ofColor_<T>& c) {
     using Out = std::conditional_t<std::is_floating_point<T>::value, T, int>;
     return os << Out(c.r) << ", " << Out(c.g) << ", " << Out(c.b) << ", " << Out(c.a);
 }
 
 //! Reads the "r, g, b, a" text form (the commas may be left out); integer types clamp.
-template <typename T>
-std::istream& operator>>(std::istream& is, ofColor_<T>& c) {
+template <typename T> std::istream& operator>>(std::istream& is, ofColor_<T>& c) {
     float v[4] = {0, 0, 0, 0};
     float* const parts[] = {&v[0], &v[1], &v[2], &v[3]};
     if (ofComponentText::read(is, parts, 4)) c.set(v[0], v[1], v[2], v[3]);

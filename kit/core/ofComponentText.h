@@ -4,8 +4,7 @@
 
 namespace ofComponentText {
 //! Reads n numbers separated by a comma or blanks into parts, in order.
-template <typename T>
-std::istream& read(std::istream& is, T* const* parts, int n) {
+template <typename T> std::istream& read(std::istream& is, T* const* parts, int n) {
     for (int i = 0; i < n; ++i) {
         if (i > 0) {
             is >> std::ws;
@@ -15,4 +14,4 @@ std::istream& read(std::istream& is, T* const* parts, int n) {
     }
     return is;
 }
-}  // namespace ofComponentText
+} // namespace ofComponentText

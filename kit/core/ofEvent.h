@@ -36,8 +36,7 @@ public:
     ofEventListenerKey() = default;
     //! The key of `function` (a member or free function pointer, or any trivially
     //! copyable callable up to 32 bytes) called on `object` (null for free functions).
-    template<class Function>
-    static ofEventListenerKey make(const void* object, Function function) {
+    template <class Function> static ofEventListenerKey make(const void* object, Function function) {
         static_assert(std::is_trivially_copyable_v<Function> && sizeof(Function) <= sizeof(Bytes),
                       "ofEventListenerKey::make(): unsupported function type");
         ofEventListenerKey key;
@@ -48,8 +47,8 @@ public:
     }
 
     bool operator==(const ofEventListenerKey& other) const {
-        return object == other.object && (type == other.type || (type && other.type && *type == *other.type)) &&
-               bytes == other.bytes;
+        return object == other.object &&
+               (type == other.type || (type && other.type && *type == *other.type)) && bytes == other.bytes;
     }
     bool operator!=(const ofEventListenerKey& other) const { return !(*this == other); }
 
@@ -62,8 +61,7 @@ private:
 
 //! The listener list and dispatch shared by ofEvent<T> and ofEvent<void>.
 //! `Function` returns true to stop the dispatch.
-template<class Function>
-class ofBaseEvent {
+template <class Function> class ofBaseEvent {
 public:
     using ListenerFunction = Function;
 
@@ -75,7 +73,8 @@ public:
     //! A dispatch still running calls no further listener of a destroyed event.
     ~ofBaseEvent() {
         std::lock_guard<std::recursive_mutex> lock(data->mutex);
-        for (auto& entry : data->listeners) entry->removed = true;
+        for (auto& entry : data->listeners)
+            entry->removed = true;
         data->listeners.clear();
     }
 
@@ -108,9 +107,8 @@ public:
 
 protected:
     //! Calls the listeners registered when the dispatch begins, skipping removed ones.
-    template<class... Args>
-    void dispatch(Args&... args) {
-        std::shared_ptr<Data> keep = data;  // outlives *this when a listener destroys it
+    template <class... Args> void dispatch(Args&... args) {
+        std::shared_ptr<Data> keep = data; // outlives *this when a listener destroys it
         std::lock_guard<std::recursive_mutex> lock(keep->mutex);
         if (!keep->enabled || keep->listeners.empty()) return;
         std::vector<std::shared_ptr<Entry>> snapshot = keep->listeners;
@@ -152,14 +150,10 @@ private:
 
 namespace ofEventDetail {
 
-template<class T>
-struct identity {
-    using type = T;
-};
+template <class T> struct identity { using type = T; };
 
 //! Calls a listener; a bool result is its request to stop the dispatch.
-template<class F, class... A>
-bool call(F& f, A&&... args) {
+template <class F, class... A> bool call(F& f, A&&... args) {
     if constexpr (std::is_same_v<std::invoke_result_t<F&, A...>, bool>) {
         return std::invoke(f, std::forward<A>(args)...);
     } else {
@@ -169,26 +163,28 @@ bool call(F& f, A&&... args) {
 }
 
 //! The dispatch function of `method` on `object` for an event of T (void: no argument).
-template<class T, class C, class M>
-auto bind(C* object, M method) {
+template <class T, class C, class M> auto bind(C* object, M method) {
     if constexpr (std::is_void_v<T>) {
         return std::function<bool(const void*)>([object, method](const void* sender) {
-            if constexpr (std::is_invocable_v<M, C*, const void*>) return call(method, object, sender);
-            else return call(method, object);
+            if constexpr (std::is_invocable_v<M, C*, const void*>)
+                return call(method, object, sender);
+            else
+                return call(method, object);
         });
     } else {
         return std::function<bool(const void*, T&)>([object, method](const void* sender, T& args) {
-            if constexpr (std::is_invocable_v<M, C*, const void*, T&>) return call(method, object, sender, args);
-            else return call(method, object, args);
+            if constexpr (std::is_invocable_v<M, C*, const void*, T&>)
+                return call(method, object, sender, args);
+            else
+                return call(method, object, args);
         });
     }
 }
 
-}  // namespace ofEventDetail
+} // namespace ofEventDetail
 
 //! An event carrying an argument of type T, handed to listeners by reference.
-template<class T>
-class ofEvent : public ofBaseEvent<std::function<bool(const void* sender, T& args)>> {
+template <class T> class ofEvent : public ofBaseEvent<std::function<bool(const void* sender, T& args)>> {
 public:
     using ArgumentsType = T;
 
@@ -197,12 +193,12 @@ public:
     void notify(T& args) { notify(nullptr, args); }
 
     //! Registers `method` of `object` (one of the forms of ofAddListener).
-    template<class Obj, class C, class R, class... A>
+    template <class Obj, class C, class R, class... A>
     void addListener(Obj* object, R (C::*method)(A...), int priority = OF_EVENT_ORDER_AFTER_APP) {
         C* target = object;
         this->add(ofEventDetail::bind<T>(target, method), ofEventListenerKey::make(target, method), priority);
     }
-    template<class Obj, class C, class R, class... A>
+    template <class Obj, class C, class R, class... A>
     void removeListener(Obj* object, R (C::*method)(A...), int priority = OF_EVENT_ORDER_AFTER_APP) {
         C* target = object;
         this->remove(ofEventListenerKey::make(target, method), priority);
@@ -210,17 +206,16 @@ public:
 };
 
 //! An event without an argument.
-template<>
-class ofEvent<void> : public ofBaseEvent<std::function<bool(const void* sender)>> {
+template <> class ofEvent<void> : public ofBaseEvent<std::function<bool(const void* sender)>> {
 public:
     void notify(const void* sender = nullptr) { dispatch(sender); }
 
-    template<class Obj, class C, class R, class... A>
+    template <class Obj, class C, class R, class... A>
     void addListener(Obj* object, R (C::*method)(A...), int priority = OF_EVENT_ORDER_AFTER_APP) {
         C* target = object;
         add(ofEventDetail::bind<void>(target, method), ofEventListenerKey::make(target, method), priority);
     }
-    template<class Obj, class C, class R, class... A>
+    template <class Obj, class C, class R, class... A>
     void removeListener(Obj* object, R (C::*method)(A...), int priority = OF_EVENT_ORDER_AFTER_APP) {
         C* target = object;
         remove(ofEventListenerKey::make(target, method), priority);
@@ -228,10 +223,8 @@ public:
 };
 
 //! The argument type of an event-like class E: E::ArgumentsType unless specialised.
-template<class E, class = void>
-struct ofEventArguments {};
-template<class E>
-struct ofEventArguments<E, std::void_t<typename E::ArgumentsType>> {
+template <class E, class = void> struct ofEventArguments {};
+template <class E> struct ofEventArguments<E, std::void_t<typename E::ArgumentsType>> {
     using type = typename E::ArgumentsType;
 };
 
@@ -241,77 +234,82 @@ struct ofEventArguments<E, std::void_t<typename E::ArgumentsType>> {
 // or (const void* sender, const T&) and return void or bool; those of ofEvent<void>
 // take () or (const void* sender). The method's signature picks among overloads.
 
-template<class E>
-using ofEventArgumentsOf = typename ofEventArguments<E>::type;
+template <class E> using ofEventArgumentsOf = typename ofEventArguments<E>::type;
 
-template<class E, class Obj, class C, class R>
-void ofAddListener(E& e, Obj* obj, R (C::*m)(ofEventArgumentsOf<E>&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+template <class E, class Obj, class C, class R>
+void ofAddListener(E& e, Obj* obj, R (C::*m)(ofEventArgumentsOf<E>&),
+                   int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.addListener(obj, m, priority);
 }
-template<class E, class Obj, class C, class R>
+template <class E, class Obj, class C, class R>
 void ofAddListener(E& e, Obj* obj, R (C::*m)(const ofEventArgumentsOf<E>&),
                    int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.addListener(obj, m, priority);
 }
-template<class E, class Obj, class C, class R>
+template <class E, class Obj, class C, class R>
 void ofAddListener(E& e, Obj* obj, R (C::*m)(const void*, ofEventArgumentsOf<E>&),
                    int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.addListener(obj, m, priority);
 }
-template<class E, class Obj, class C, class R>
+template <class E, class Obj, class C, class R>
 void ofAddListener(E& e, Obj* obj, R (C::*m)(const void*, const ofEventArgumentsOf<E>&),
                    int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.addListener(obj, m, priority);
 }
-template<class Obj, class C, class R>
+template <class Obj, class C, class R>
 void ofAddListener(ofEvent<void>& e, Obj* obj, R (C::*m)(), int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.addListener(obj, m, priority);
 }
-template<class Obj, class C, class R>
-void ofAddListener(ofEvent<void>& e, Obj* obj, R (C::*m)(const void*), int priority = OF_EVENT_ORDER_AFTER_APP) {
+template <class Obj, class C, class R>
+void ofAddListener(ofEvent<void>& e, Obj* obj, R (C::*m)(const void*),
+                   int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.addListener(obj, m, priority);
 }
 
-template<class E, class Obj, class C, class R>
-void ofRemoveListener(E& e, Obj* obj, R (C::*m)(ofEventArgumentsOf<E>&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+template <class E, class Obj, class C, class R>
+void ofRemoveListener(E& e, Obj* obj, R (C::*m)(ofEventArgumentsOf<E>&),
+                      int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.removeListener(obj, m, priority);
 }
-template<class E, class Obj, class C, class R>
+template <class E, class Obj, class C, class R>
 void ofRemoveListener(E& e, Obj* obj, R (C::*m)(const ofEventArgumentsOf<E>&),
                       int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.removeListener(obj, m, priority);
 }
-template<class E, class Obj, class C, class R>
+template <class E, class Obj, class C, class R>
 void ofRemoveListener(E& e, Obj* obj, R (C::*m)(const void*, ofEventArgumentsOf<E>&),
                       int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.removeListener(obj, m, priority);
 }
-template<class E, class Obj, class C, class R>
+template <class E, class Obj, class C, class R>
 void ofRemoveListener(E& e, Obj* obj, R (C::*m)(const void*, const ofEventArgumentsOf<E>&),
                       int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.removeListener(obj, m, priority);
 }
-template<class Obj, class C, class R>
+template <class Obj, class C, class R>
 void ofRemoveListener(ofEvent<void>& e, Obj* obj, R (C::*m)(), int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.removeListener(obj, m, priority);
 }
-template<class Obj, class C, class R>
-void ofRemoveListener(ofEvent<void>& e, Obj* obj, R (C::*m)(const void*), int priority = OF_EVENT_ORDER_AFTER_APP) {
+template <class Obj, class C, class R>
+void ofRemoveListener(ofEvent<void>& e, Obj* obj, R (C::*m)(const void*),
+                      int priority = OF_EVENT_ORDER_AFTER_APP) {
     e.removeListener(obj, m, priority);
 }
 
 //! Raises `e` with `args`, without or with a sender.
-template<class T>
-void ofNotifyEvent(ofEvent<T>& e, typename ofEventDetail::identity<T>::type& args) {
+template <class T> void ofNotifyEvent(ofEvent<T>& e, typename ofEventDetail::identity<T>::type& args) {
     e.notify(nullptr, args);
 }
-template<class T>
+template <class T>
 void ofNotifyEvent(ofEvent<T>& e, typename ofEventDetail::identity<T>::type& args, const void* sender) {
     e.notify(sender, args);
 }
 //! Raises `e` with a temporary (for example `this` on an event of pointers).
-template<class T>
-void ofNotifyEvent(ofEvent<T>& e, typename ofEventDetail::identity<T>::type&& args, const void* sender = nullptr) {
+template <class T>
+void ofNotifyEvent(ofEvent<T>& e, typename ofEventDetail::identity<T>::type&& args,
+                   const void* sender = nullptr) {
     e.notify(sender, args);
 }
-inline void ofNotifyEvent(ofEvent<void>& e, const void* sender = nullptr) { e.notify(sender); }
+inline void ofNotifyEvent(ofEvent<void>& e, const void* sender = nullptr) {
+    e.notify(sender);
+}

@@ -12,15 +12,23 @@ void raise(ofEvent<ofEventArgs>& event) {
     event.notify(args);
 }
 
-}  // namespace
+} // namespace
 
-void ofCoreEvents::notifySetup() { raise(setup); }
+void ofCoreEvents::notifySetup() {
+    raise(setup);
+}
 
-void ofCoreEvents::notifyUpdate() { raise(update); }
+void ofCoreEvents::notifyUpdate() {
+    raise(update);
+}
 
-void ofCoreEvents::notifyDraw() { raise(draw); }
+void ofCoreEvents::notifyDraw() {
+    raise(draw);
+}
 
-void ofCoreEvents::notifyExit() { raise(exit); }
+void ofCoreEvents::notifyExit() {
+    raise(exit);
+}
 
 void ofCoreEvents::notifyKeyEvent(ofKeyEventArgs& args) {
     if (args.type == ofKeyEventArgs::Pressed) {

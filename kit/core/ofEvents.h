@@ -38,7 +38,8 @@ public:
     enum Type { Pressed = 0, Moved = 1, Released = 2, Dragged = 3, Scrolled = 4, Entered = 5, Exited = 6 };
 
     ofMouseEventArgs() = default;
-    ofMouseEventArgs(Type type_, float x_, float y_, int button_ = 0, float scrollX_ = 0.0f, float scrollY_ = 0.0f)
+    ofMouseEventArgs(Type type_, float x_, float y_, int button_ = 0, float scrollX_ = 0.0f,
+                     float scrollY_ = 0.0f)
         : ofVec2f(x_, y_), type(type_), button(button_), scrollX(scrollX_), scrollY(scrollY_) {}
 
     Type type = Pressed;

@@ -40,7 +40,7 @@ std::string resolve(const std::string& path, bool relativeToData) {
     return relativeToData ? ofToDataPath(path) : path;
 }
 
-}  // namespace
+} // namespace
 
 std::string ofGetDataPathRoot() {
     DataRoot& data = dataRoot();
@@ -76,8 +76,8 @@ bool ofDirectory::createDirectory(const std::string& path, bool relativeToData, 
     }
     std::error_code check;
     if (fs::is_directory(full, check)) return true;
-    ofLogError("ofDirectory") << "createDirectory(): couldn't create \"" << full << "\": "
-                              << (error ? error.message() : "not a folder");
+    ofLogError("ofDirectory") << "createDirectory(): couldn't create \"" << full
+                              << "\": " << (error ? error.message() : "not a folder");
     return false;
 }
 

@@ -10,20 +10,30 @@ namespace {
 std::atomic<int> currentLevel{OF_LOG_NOTICE};
 std::mutex writeMutex;
 
-}  // namespace
+} // namespace
 
-void ofSetLogLevel(ofLogLevel level) { currentLevel = level; }
+void ofSetLogLevel(ofLogLevel level) {
+    currentLevel = level;
+}
 
-ofLogLevel ofGetLogLevel() { return static_cast<ofLogLevel>(currentLevel.load()); }
+ofLogLevel ofGetLogLevel() {
+    return static_cast<ofLogLevel>(currentLevel.load());
+}
 
 std::string ofGetLogLevelName(ofLogLevel level) {
     switch (level) {
-    case OF_LOG_VERBOSE: return "verbose";
-    case OF_LOG_NOTICE: return "notice";
-    case OF_LOG_WARNING: return "warning";
-    case OF_LOG_ERROR: return "error";
-    case OF_LOG_FATAL_ERROR: return "fatal";
-    case OF_LOG_SILENT: return "silent";
+    case OF_LOG_VERBOSE:
+        return "verbose";
+    case OF_LOG_NOTICE:
+        return "notice";
+    case OF_LOG_WARNING:
+        return "warning";
+    case OF_LOG_ERROR:
+        return "error";
+    case OF_LOG_FATAL_ERROR:
+        return "fatal";
+    case OF_LOG_SILENT:
+        return "silent";
     }
     return "unknown";
 }

@@ -35,8 +35,7 @@ public:
     ~ofLog();
 
     //! Appends a value as operator<< writes it.
-    template<class T>
-    ofLog& operator<<(const T& value) {
+    template <class T> ofLog& operator<<(const T& value) {
         message << value;
         return *this;
     }
@@ -56,8 +55,7 @@ private:
 };
 
 //! Lines of one level with a module name: `ofLogNotice("ofDirectory") << ...`.
-template<ofLogLevel Level>
-class ofLogAtLevel : public ofLog {
+template <ofLogLevel Level> class ofLogAtLevel : public ofLog {
 public:
     explicit ofLogAtLevel(const std::string& module = "", const std::string& message = "")
         : ofLog(Level, module, message) {}

@@ -3,29 +3,28 @@
 #include <cmath>
 #include <utility>
 
-ofMatrix4x4::ofMatrix4x4(float a00, float a01, float a02, float a03,
-                         float a10, float a11, float a12, float a13,
-                         float a20, float a21, float a22, float a23,
-                         float a30, float a31, float a32, float a33) {
+ofMatrix4x4::ofMatrix4x4(float a00, float a01, float a02, float a03, float a10, float a11, float a12,
+                         float a13, float a20, float a21, float a22, float a23, float a30, float a31,
+                         float a32, float a33) {
     set(a00, a01, a02, a03, a10, a11, a12, a13, a20, a21, a22, a23, a30, a31, a32, a33);
 }
 
 void ofMatrix4x4::set(const float* values) {
-    for (int i = 0; i < 16; ++i) _mat[i / 4][i % 4] = values[i];
+    for (int i = 0; i < 16; ++i)
+        _mat[i / 4][i % 4] = values[i];
 }
 
-void ofMatrix4x4::set(float a00, float a01, float a02, float a03,
-                      float a10, float a11, float a12, float a13,
-                      float a20, float a21, float a22, float a23,
-                      float a30, float a31, float a32, float a33) {
-    const float values[16] = {a00, a01, a02, a03, a10, a11, a12, a13,
-                              a20, a21, a22, a23, a30, a31, a32, a33};
+void ofMatrix4x4::set(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13,
+                      float a20, float a21, float a22, float a23, float a30, float a31, float a32,
+                      float a33) {
+    const float values[16] = {a00, a01, a02, a03, a10, a11, a12, a13, a20, a21, a22, a23, a30, a31, a32, a33};
     set(values);
 }
 
 void ofMatrix4x4::makeIdentityMatrix() {
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) _mat[r][c] = r == c ? 1.0f : 0.0f;
+        for (int c = 0; c < 4; ++c)
+            _mat[r][c] = r == c ? 1.0f : 0.0f;
 }
 
 void ofMatrix4x4::makeScaleMatrix(float sx, float sy, float sz) {
@@ -55,13 +54,16 @@ bool ofMatrix4x4::makeInvertOf(const ofMatrix4x4& m) {
             if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
         if (!(std::fabs(a[pivot][col]) > 0.0) || !std::isfinite(a[pivot][col])) return false;
         if (pivot != col)
-            for (int c = 0; c < 8; ++c) std::swap(a[pivot][c], a[col][c]);
+            for (int c = 0; c < 8; ++c)
+                std::swap(a[pivot][c], a[col][c]);
         const double inv = 1.0 / a[col][col];
-        for (int c = 0; c < 8; ++c) a[col][c] *= inv;
+        for (int c = 0; c < 8; ++c)
+            a[col][c] *= inv;
         for (int r = 0; r < 4; ++r) {
             if (r == col || a[r][col] == 0.0) continue;
             const double f = a[r][col];
-            for (int c = 0; c < 8; ++c) a[r][c] -= f * a[col][c];
+            for (int c = 0; c < 8; ++c)
+                a[r][c] -= f * a[col][c];
         }
     }
     for (int r = 0; r < 4; ++r)
@@ -69,7 +71,8 @@ bool ofMatrix4x4::makeInvertOf(const ofMatrix4x4& m) {
             if (!std::isfinite(a[r][c + 4])) return false;
         }
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) _mat[r][c] = static_cast<float>(a[r][c + 4]);
+        for (int c = 0; c < 4; ++c)
+            _mat[r][c] = static_cast<float>(a[r][c + 4]);
     return true;
 }
 
@@ -135,18 +138,23 @@ ofVec3f divideByW(const ofVec4f& h) {
     if (h.w == 0.0f) return {h.x, h.y, h.z};
     return {h.x / h.w, h.y / h.w, h.z / h.w};
 }
-}  // namespace
+} // namespace
 
-ofVec3f ofMatrix4x4::preMult(const ofVec3f& v) const { return divideByW(preMult(ofVec4f(v, 1.0f))); }
+ofVec3f ofMatrix4x4::preMult(const ofVec3f& v) const {
+    return divideByW(preMult(ofVec4f(v, 1.0f)));
+}
 
-ofVec3f ofMatrix4x4::postMult(const ofVec3f& v) const { return divideByW(postMult(ofVec4f(v, 1.0f))); }
+ofVec3f ofMatrix4x4::postMult(const ofVec3f& v) const {
+    return divideByW(postMult(ofVec4f(v, 1.0f)));
+}
 
 ofMatrix4x4 ofMatrix4x4::operator*(const ofMatrix4x4& m) const {
     ofMatrix4x4 out;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += _mat[r][k] * m._mat[k][c];
+            for (int k = 0; k < 4; ++k)
+                sum += _mat[r][k] * m._mat[k][c];
             out._mat[r][c] = sum;
         }
     return out;

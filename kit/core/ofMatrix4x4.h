@@ -12,17 +12,13 @@ public:
     ofMatrix4x4() { makeIdentityMatrix(); }
     //! From 16 values, row by row.
     explicit ofMatrix4x4(const float* values) { set(values); }
-    ofMatrix4x4(float a00, float a01, float a02, float a03,
-                float a10, float a11, float a12, float a13,
-                float a20, float a21, float a22, float a23,
-                float a30, float a31, float a32, float a33);
+    ofMatrix4x4(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13,
+                float a20, float a21, float a22, float a23, float a30, float a31, float a32, float a33);
 
     //! Sets all 16 values, row by row.
     void set(const float* values);
-    void set(float a00, float a01, float a02, float a03,
-             float a10, float a11, float a12, float a13,
-             float a20, float a21, float a22, float a23,
-             float a30, float a31, float a32, float a33);
+    void set(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13,
+             float a20, float a21, float a22, float a23, float a30, float a31, float a32, float a33);
     //! One element by row and column.
     float& operator()(int row, int col) { return _mat[row][col]; }
     float operator()(int row, int col) const { return _mat[row][col]; }
@@ -79,8 +75,16 @@ private:
 };
 
 //! A point through the matrix, row-vector order: m.preMult(v).
-inline ofVec3f operator*(const ofVec3f& v, const ofMatrix4x4& m) { return m.preMult(v); }
-inline ofVec4f operator*(const ofVec4f& v, const ofMatrix4x4& m) { return m.preMult(v); }
+inline ofVec3f operator*(const ofVec3f& v, const ofMatrix4x4& m) {
+    return m.preMult(v);
+}
+inline ofVec4f operator*(const ofVec4f& v, const ofMatrix4x4& m) {
+    return m.preMult(v);
+}
 //! Column-vector order: m.postMult(v).
-inline ofVec3f operator*(const ofMatrix4x4& m, const ofVec3f& v) { return m.postMult(v); }
-inline ofVec4f operator*(const ofMatrix4x4& m, const ofVec4f& v) { return m.postMult(v); }
+inline ofVec3f operator*(const ofMatrix4x4& m, const ofVec3f& v) {
+    return m.postMult(v);
+}
+inline ofVec4f operator*(const ofMatrix4x4& m, const ofVec4f& v) {
+    return m.postMult(v);
+}

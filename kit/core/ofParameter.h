@@ -18,17 +18,12 @@
 #include "ofEvent.h"
 #include "ofUtils.h"
 
-template<class T>
-class ofParameter;
+template <class T> class ofParameter;
 class ofParameterGroup;
-template<typename T>
-class ofColor_;
+template <typename T> class ofColor_;
 
 //! Listeners of a parameter take its value type, whatever class implements it.
-template<class T>
-struct ofEventArguments<ofParameter<T>> {
-    using type = T;
-};
+template <class T> struct ofEventArguments<ofParameter<T>> { using type = T; };
 
 //! What every parameter and parameter group offers without its value type.
 class ofAbstractParameter {
@@ -55,12 +50,8 @@ public:
 
     //! This parameter as an ofParameter<T>; throws std::bad_cast when it is not one
     //! (check type() first).
-    template<class T>
-    ofParameter<T>& cast() {
-        return dynamic_cast<ofParameter<T>&>(*this);
-    }
-    template<class T>
-    const ofParameter<T>& cast() const {
+    template <class T> ofParameter<T>& cast() { return dynamic_cast<ofParameter<T>&>(*this); }
+    template <class T> const ofParameter<T>& cast() const {
         return dynamic_cast<const ofParameter<T>&>(*this);
     }
     //! This parameter as a group; throws std::bad_cast when it is not one.
@@ -71,42 +62,43 @@ public:
 //! Extension point of viewAs: specialise for a value type whose parameters can be
 //! seen as parameters of another class over the same value object (for example a
 //! derived value type seen through its base).
-template<class T>
-struct ofParameterViews {
-    static std::shared_ptr<ofAbstractParameter> make(const ofParameter<T>&, const std::type_info&) { return nullptr; }
+template <class T> struct ofParameterViews {
+    static std::shared_ptr<ofAbstractParameter> make(const ofParameter<T>&, const std::type_info&) {
+        return nullptr;
+    }
 };
 
 namespace ofParameterDetail {
 
-template<class T, class = void>
-struct isWritable : std::false_type {};
-template<class T>
+template <class T, class = void> struct isWritable : std::false_type {};
+template <class T>
 struct isWritable<T, std::void_t<decltype(std::declval<std::ostream&>() << std::declval<const T&>())>>
     : std::true_type {};
 
-template<class T, class = void>
-struct isReadable : std::false_type {};
-template<class T>
+template <class T, class = void> struct isReadable : std::false_type {};
+template <class T>
 struct isReadable<T, std::void_t<decltype(std::declval<std::istream&>() >> std::declval<T&>())>>
     : std::bool_constant<std::is_default_constructible_v<T>> {};
 
-template<class T>
-struct isColor : std::false_type {};
-template<class C>
-struct isColor<ofColor_<C>> : std::true_type {};
+template <class T> struct isColor : std::false_type {};
+template <class C> struct isColor<ofColor_<C>> : std::true_type {};
 
 //! Default limits: the whole range of a number or of a colour's components, T{} for other types.
-template<class T>
-T lowest() {
-    if constexpr (std::is_arithmetic_v<T>) return std::numeric_limits<T>::lowest();
-    else if constexpr (isColor<T>::value) return T(0, 0, 0, 0);
-    else return T{};
+template <class T> T lowest() {
+    if constexpr (std::is_arithmetic_v<T>)
+        return std::numeric_limits<T>::lowest();
+    else if constexpr (isColor<T>::value)
+        return T(0, 0, 0, 0);
+    else
+        return T{};
 }
-template<class T>
-T highest() {
-    if constexpr (std::is_arithmetic_v<T>) return std::numeric_limits<T>::max();
-    else if constexpr (isColor<T>::value) return T(T::limit(), T::limit(), T::limit(), T::limit());
-    else return T{};
+template <class T> T highest() {
+    if constexpr (std::is_arithmetic_v<T>)
+        return std::numeric_limits<T>::max();
+    else if constexpr (isColor<T>::value)
+        return T(T::limit(), T::limit(), T::limit(), T::limit());
+    else
+        return T{};
 }
 
 //! Raises a flag for its lifetime; lowers it also when an exception passes.
@@ -121,11 +113,10 @@ private:
     bool& flag;
 };
 
-}  // namespace ofParameterDetail
+} // namespace ofParameterDetail
 
 //! A named value of type T with limits and a change event.
-template<class T>
-class ofParameter : public ofAbstractParameter {
+template <class T> class ofParameter : public ofAbstractParameter {
 public:
     //! The object that all copies of a parameter share.
     struct Value {
@@ -152,7 +143,7 @@ public:
 
     //! Stores `v` and raises the change event (silently inside that event).
     ofParameter& set(const T& v) {
-        std::shared_ptr<Value> keep = value;  // a listener may rebind or destroy this handle
+        std::shared_ptr<Value> keep = value; // a listener may rebind or destroy this handle
         if (keep->notifying) {
             keep->value = v;
             return *this;
@@ -189,11 +180,11 @@ public:
     void makeReferenceTo(const ofParameter& other) { value = other.value; }
     //! Registers `method` of `object` on the change event (ofAddListener(parameter, ...)
     //! takes the same forms as on an ofEvent<T>).
-    template<class Obj, class Method>
+    template <class Obj, class Method>
     void addListener(Obj* object, Method method, int priority = OF_EVENT_ORDER_AFTER_APP) {
         value->changedE.addListener(object, method, priority);
     }
-    template<class Obj, class Method>
+    template <class Obj, class Method>
     void removeListener(Obj* object, Method method, int priority = OF_EVENT_ORDER_AFTER_APP) {
         value->changedE.removeListener(object, method, priority);
     }
@@ -204,8 +195,10 @@ public:
     std::string getName() const override { return value->name; }
     void setName(const std::string& name) override { value->name = name; }
     std::string toString() const override {
-        if constexpr (ofParameterDetail::isWritable<T>::value) return ofToString(value->value);
-        else return {};
+        if constexpr (ofParameterDetail::isWritable<T>::value)
+            return ofToString(value->value);
+        else
+            return {};
     }
     void fromString(const std::string& text) override {
         if constexpr (ofParameterDetail::isReadable<T>::value) set(ofFromString<T>(text));

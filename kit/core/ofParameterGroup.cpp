@@ -11,7 +11,9 @@ std::shared_ptr<ofAbstractParameter> ofAbstractParameter::viewAs(const std::type
     return nullptr;
 }
 
-ofParameterGroup& ofAbstractParameter::castGroup() { return dynamic_cast<ofParameterGroup&>(*this); }
+ofParameterGroup& ofAbstractParameter::castGroup() {
+    return dynamic_cast<ofParameterGroup&>(*this);
+}
 
 const ofParameterGroup& ofAbstractParameter::castGroup() const {
     return dynamic_cast<const ofParameterGroup&>(*this);
@@ -21,7 +23,9 @@ const ofParameterGroup& ofAbstractParameter::castGroup() const {
 
 ofParameterGroup::ofParameterGroup() : data(std::make_shared<Data>()) {}
 
-ofParameterGroup::ofParameterGroup(const std::string& name) : ofParameterGroup() { data->name = name; }
+ofParameterGroup::ofParameterGroup(const std::string& name) : ofParameterGroup() {
+    data->name = name;
+}
 
 void ofParameterGroup::add(ofAbstractParameter& parameter) {
     if (auto* group = dynamic_cast<ofParameterGroup*>(&parameter); group && group->reaches(data.get())) {
@@ -41,14 +45,18 @@ bool ofParameterGroup::reaches(const Data* list) const {
     return false;
 }
 
-void ofParameterGroup::clear() { data->parameters.clear(); }
+void ofParameterGroup::clear() {
+    data->parameters.clear();
+}
 
-std::size_t ofParameterGroup::size() const { return data->parameters.size(); }
+std::size_t ofParameterGroup::size() const {
+    return data->parameters.size();
+}
 
 ofAbstractParameter& ofParameterGroup::get(std::size_t index) const {
     if (index >= data->parameters.size()) {
-        throw std::out_of_range("ofParameterGroup::get(): index " + std::to_string(index) + " past the end of \"" +
-                                data->name + "\"");
+        throw std::out_of_range("ofParameterGroup::get(): index " + std::to_string(index) +
+                                " past the end of \"" + data->name + "\"");
     }
     return *data->parameters[index];
 }
@@ -56,7 +64,8 @@ ofAbstractParameter& ofParameterGroup::get(std::size_t index) const {
 ofAbstractParameter& ofParameterGroup::get(const std::string& name) const {
     const int position = getPosition(name);
     if (position < 0) {
-        throw std::out_of_range("ofParameterGroup::get(): no parameter \"" + name + "\" in \"" + data->name + "\"");
+        throw std::out_of_range("ofParameterGroup::get(): no parameter \"" + name + "\" in \"" + data->name +
+                                "\"");
     }
     return *data->parameters[static_cast<std::size_t>(position)];
 }
@@ -75,11 +84,17 @@ ofParameterGroup ofParameterGroup::getGroup(const std::string& name) const {
     return ofParameterGroup();
 }
 
-std::string ofParameterGroup::getType(std::size_t index) const { return get(index).type(); }
+std::string ofParameterGroup::getType(std::size_t index) const {
+    return get(index).type();
+}
 
-std::string ofParameterGroup::getName(std::size_t index) const { return get(index).getName(); }
+std::string ofParameterGroup::getName(std::size_t index) const {
+    return get(index).getName();
+}
 
-bool ofParameterGroup::contains(const std::string& name) const { return getPosition(name) >= 0; }
+bool ofParameterGroup::contains(const std::string& name) const {
+    return getPosition(name) >= 0;
+}
 
 int ofParameterGroup::getPosition(const std::string& name) const {
     for (std::size_t i = 0; i < data->parameters.size(); ++i) {
@@ -88,13 +103,21 @@ int ofParameterGroup::getPosition(const std::string& name) const {
     return -1;
 }
 
-ofParameterGroup::List::const_iterator ofParameterGroup::begin() const { return data->parameters.begin(); }
+ofParameterGroup::List::const_iterator ofParameterGroup::begin() const {
+    return data->parameters.begin();
+}
 
-ofParameterGroup::List::const_iterator ofParameterGroup::end() const { return data->parameters.end(); }
+ofParameterGroup::List::const_iterator ofParameterGroup::end() const {
+    return data->parameters.end();
+}
 
-std::string ofParameterGroup::getName() const { return data->name; }
+std::string ofParameterGroup::getName() const {
+    return data->name;
+}
 
-void ofParameterGroup::setName(const std::string& name) { data->name = name; }
+void ofParameterGroup::setName(const std::string& name) {
+    data->name = name;
+}
 
 std::string ofParameterGroup::toString() const {
     std::string out;
@@ -116,11 +139,17 @@ void ofParameterGroup::write(std::string& out, const std::string& indent) const 
 
 void ofParameterGroup::fromString(const std::string&) {}
 
-std::string ofParameterGroup::type() const { return typeid(ofParameterGroup).name(); }
+std::string ofParameterGroup::type() const {
+    return typeid(ofParameterGroup).name();
+}
 
-bool ofParameterGroup::isSerializable() const { return data->serializable; }
+bool ofParameterGroup::isSerializable() const {
+    return data->serializable;
+}
 
-void ofParameterGroup::setSerializable(bool serializable) { data->serializable = serializable; }
+void ofParameterGroup::setSerializable(bool serializable) {
+    data->serializable = serializable;
+}
 
 std::shared_ptr<ofAbstractParameter> ofParameterGroup::newReference() const {
     return std::make_shared<ofParameterGroup>(*this);

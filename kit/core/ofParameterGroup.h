@@ -18,7 +18,7 @@ public:
     ofParameterGroup();
     explicit ofParameterGroup(const std::string& name);
     //! A named group holding references to the given parameters, in order.
-    template<class... Parameters>
+    template <class... Parameters>
     ofParameterGroup(const std::string& name, ofAbstractParameter& first, Parameters&... rest)
         : ofParameterGroup(name) {
         add(first, rest...);
@@ -29,7 +29,7 @@ public:
     //! Appends a reference to `parameter` (a parameter or a group). Adding a group that
     //! holds this one, at any depth, is refused with an error line: the tree would never end.
     void add(ofAbstractParameter& parameter);
-    template<class... Parameters>
+    template <class... Parameters>
     void add(ofAbstractParameter& first, ofAbstractParameter& second, Parameters&... rest) {
         add(first);
         add(second, rest...);
@@ -42,14 +42,8 @@ public:
     ofAbstractParameter& get(std::size_t index) const;
     //! The first parameter named `name`; throws std::out_of_range when there is none.
     ofAbstractParameter& get(const std::string& name) const;
-    template<class T>
-    ofParameter<T>& get(std::size_t index) const {
-        return get(index).cast<T>();
-    }
-    template<class T>
-    ofParameter<T>& get(const std::string& name) const {
-        return get(name).cast<T>();
-    }
+    template <class T> ofParameter<T>& get(std::size_t index) const { return get(index).cast<T>(); }
+    template <class T> ofParameter<T>& get(const std::string& name) const { return get(name).cast<T>(); }
     ofAbstractParameter& operator[](std::size_t index) const { return get(index); }
     ofAbstractParameter& operator[](const std::string& name) const { return get(name); }
     //! The group at `index` (sharing its list); an empty group, with an error line,

@@ -14,15 +14,26 @@ public:
     ofRectangle(float x_, float y_, float w, float h) : x(x_), y(y_), width(w), height(h) {}
     ofRectangle(const ofPoint& p, float w, float h) : x(p.x), y(p.y), width(w), height(h) {}
 
-    void set(float x_, float y_, float w, float h) { x = x_; y = y_; width = w; height = h; }
+    void set(float x_, float y_, float w, float h) {
+        x = x_;
+        y = y_;
+        width = w;
+        height = h;
+    }
     void set(const ofPoint& p, float w, float h) { set(p.x, p.y, w, h); }
     void setX(float x_) { x = x_; }
     void setY(float y_) { y = y_; }
     void setWidth(float w) { width = w; }
     void setHeight(float h) { height = h; }
-    void setPosition(float x_, float y_) { x = x_; y = y_; }
+    void setPosition(float x_, float y_) {
+        x = x_;
+        y = y_;
+    }
     void setPosition(const ofPoint& p) { setPosition(p.x, p.y); }
-    void setSize(float w, float h) { width = w; height = h; }
+    void setSize(float w, float h) {
+        width = w;
+        height = h;
+    }
 
     float getX() const { return x; }
     float getY() const { return y; }

@@ -10,24 +10,21 @@
 #include <string>
 
 //! The value's text as operator<< writes it (default stream format: 6 significant digits).
-template<class T>
-std::string ofToString(const T& value) {
+template <class T> std::string ofToString(const T& value) {
     std::ostringstream out;
     out << value;
     return out.str();
 }
 
 //! The value in fixed notation with `precision` digits after the point.
-template<class T>
-std::string ofToString(const T& value, int precision) {
+template <class T> std::string ofToString(const T& value, int precision) {
     std::ostringstream out;
     out << std::fixed << std::setprecision(precision) << value;
     return out.str();
 }
 
 //! The value read from the start of `text`; T{} when the text holds none.
-template<class T>
-T ofFromString(const std::string& text) {
+template <class T> T ofFromString(const std::string& text) {
     T value{};
     std::istringstream in(text);
     in >> value;
@@ -35,14 +32,12 @@ T ofFromString(const std::string& text) {
 }
 
 //! The whole text, blanks included.
-template<>
-inline std::string ofFromString<std::string>(const std::string& text) {
+template <> inline std::string ofFromString<std::string>(const std::string& text) {
     return text;
 }
 
 //! "true" / "false" (any case), otherwise the leading number, non-zero being true.
-template<>
-bool ofFromString<bool>(const std::string& text);
+template <> bool ofFromString<bool>(const std::string& text);
 
 //! The leading integer of the text, 0 when there is none.
 int ofToInt(const std::string& text);

@@ -21,7 +21,10 @@ public:
     ofVec2f(const ofVec3f& v);
 
     //! Sets both components.
-    void set(float x_, float y_) { x = x_; y = y_; }
+    void set(float x_, float y_) {
+        x = x_;
+        y = y_;
+    }
     //! Components by index: 0 is x, 1 is y.
     float& operator[](int i) { return i == 0 ? x : y; }
     float operator[](int i) const { return i == 0 ? x : y; }
@@ -40,14 +43,46 @@ public:
     ofVec2f operator/(float f) const { return {x / f, y / f}; }
     ofVec2f operator-() const { return {-x, -y}; }
 
-    ofVec2f& operator+=(const ofVec2f& v) { x += v.x; y += v.y; return *this; }
-    ofVec2f& operator-=(const ofVec2f& v) { x -= v.x; y -= v.y; return *this; }
-    ofVec2f& operator*=(const ofVec2f& v) { x *= v.x; y *= v.y; return *this; }
-    ofVec2f& operator/=(const ofVec2f& v) { x /= v.x; y /= v.y; return *this; }
-    ofVec2f& operator+=(float f) { x += f; y += f; return *this; }
-    ofVec2f& operator-=(float f) { x -= f; y -= f; return *this; }
-    ofVec2f& operator*=(float f) { x *= f; y *= f; return *this; }
-    ofVec2f& operator/=(float f) { x /= f; y /= f; return *this; }
+    ofVec2f& operator+=(const ofVec2f& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    ofVec2f& operator-=(const ofVec2f& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    ofVec2f& operator*=(const ofVec2f& v) {
+        x *= v.x;
+        y *= v.y;
+        return *this;
+    }
+    ofVec2f& operator/=(const ofVec2f& v) {
+        x /= v.x;
+        y /= v.y;
+        return *this;
+    }
+    ofVec2f& operator+=(float f) {
+        x += f;
+        y += f;
+        return *this;
+    }
+    ofVec2f& operator-=(float f) {
+        x -= f;
+        y -= f;
+        return *this;
+    }
+    ofVec2f& operator*=(float f) {
+        x *= f;
+        y *= f;
+        return *this;
+    }
+    ofVec2f& operator/=(float f) {
+        x /= f;
+        y /= f;
+        return *this;
+    }
 
     //! Exact component equality.
     bool operator==(const ofVec2f& v) const { return x == v.x && y == v.y; }
@@ -75,8 +110,12 @@ public:
     float y = 0.0f;
 };
 
-inline ofVec2f operator+(float f, const ofVec2f& v) { return v + f; }
-inline ofVec2f operator*(float f, const ofVec2f& v) { return v * f; }
+inline ofVec2f operator+(float f, const ofVec2f& v) {
+    return v + f;
+}
+inline ofVec2f operator*(float f, const ofVec2f& v) {
+    return v * f;
+}
 
 //! Text form "x, y".
 inline std::ostream& operator<<(std::ostream& os, const ofVec2f& v) {

@@ -20,7 +20,11 @@ public:
     ofVec3f(const ofVec2f& v) : x(v.x), y(v.y), z(0.0f) {}
 
     //! Sets the components.
-    void set(float x_, float y_, float z_ = 0.0f) { x = x_; y = y_; z = z_; }
+    void set(float x_, float y_, float z_ = 0.0f) {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
     //! Components by index: 0 is x, 1 is y, 2 is z.
     float& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
     float operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
@@ -39,14 +43,54 @@ public:
     ofVec3f operator/(float f) const { return {x / f, y / f, z / f}; }
     ofVec3f operator-() const { return {-x, -y, -z}; }
 
-    ofVec3f& operator+=(const ofVec3f& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    ofVec3f& operator-=(const ofVec3f& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    ofVec3f& operator*=(const ofVec3f& v) { x *= v.x; y *= v.y; z *= v.z; return *this; }
-    ofVec3f& operator/=(const ofVec3f& v) { x /= v.x; y /= v.y; z /= v.z; return *this; }
-    ofVec3f& operator+=(float f) { x += f; y += f; z += f; return *this; }
-    ofVec3f& operator-=(float f) { x -= f; y -= f; z -= f; return *this; }
-    ofVec3f& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
-    ofVec3f& operator/=(float f) { x /= f; y /= f; z /= f; return *this; }
+    ofVec3f& operator+=(const ofVec3f& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    ofVec3f& operator-=(const ofVec3f& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    ofVec3f& operator*=(const ofVec3f& v) {
+        x *= v.x;
+        y *= v.y;
+        z *= v.z;
+        return *this;
+    }
+    ofVec3f& operator/=(const ofVec3f& v) {
+        x /= v.x;
+        y /= v.y;
+        z /= v.z;
+        return *this;
+    }
+    ofVec3f& operator+=(float f) {
+        x += f;
+        y += f;
+        z += f;
+        return *this;
+    }
+    ofVec3f& operator-=(float f) {
+        x -= f;
+        y -= f;
+        z -= f;
+        return *this;
+    }
+    ofVec3f& operator*=(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
+    ofVec3f& operator/=(float f) {
+        x /= f;
+        y /= f;
+        z /= f;
+        return *this;
+    }
 
     //! Exact component equality.
     bool operator==(const ofVec3f& v) const { return x == v.x && y == v.y && z == v.z; }
@@ -83,8 +127,12 @@ using ofPoint = ofVec3f;
 
 inline ofVec2f::ofVec2f(const ofVec3f& v) : x(v.x), y(v.y) {}
 
-inline ofVec3f operator+(float f, const ofVec3f& v) { return v + f; }
-inline ofVec3f operator*(float f, const ofVec3f& v) { return v * f; }
+inline ofVec3f operator+(float f, const ofVec3f& v) {
+    return v + f;
+}
+inline ofVec3f operator*(float f, const ofVec3f& v) {
+    return v * f;
+}
 
 //! Text form "x, y, z".
 inline std::ostream& operator<<(std::ostream& os, const ofVec3f& v) {

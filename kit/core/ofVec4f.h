@@ -21,7 +21,12 @@ public:
     ofVec4f(const ofVec3f& v, float w_) : x(v.x), y(v.y), z(v.z), w(w_) {}
 
     //! Sets the components.
-    void set(float x_, float y_, float z_, float w_) { x = x_; y = y_; z = z_; w = w_; }
+    void set(float x_, float y_, float z_, float w_) {
+        x = x_;
+        y = y_;
+        z = z_;
+        w = w_;
+    }
     //! Components by index: 0 is x, 1 is y, 2 is z, 3 is w.
     float& operator[](int i) { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
     float operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
@@ -61,7 +66,9 @@ public:
     float w = 0.0f;
 };
 
-inline ofVec4f operator*(float f, const ofVec4f& v) { return v * f; }
+inline ofVec4f operator*(float f, const ofVec4f& v) {
+    return v * f;
+}
 
 //! Text form "x, y, z, w".
 inline std::ostream& operator<<(std::ostream& os, const ofVec4f& v) {

@@ -34,4 +34,4 @@ inline bool canAllocate(const char* module, int width, int height, GLenum target
     return true;
 }
 
-}  // namespace kitgl
+} // namespace kitgl

@@ -11,7 +11,7 @@ namespace {
 constexpr int cellW = ofBitmapFont::advance;
 constexpr int cellH = ofBitmapFontGlyphs::rows;
 constexpr int glyphCount = ofBitmapFontGlyphs::last - ofBitmapFontGlyphs::first + 1;
-constexpr int boxGlyph = glyphCount;  // drawn for characters the font lacks
+constexpr int boxGlyph = glyphCount; // drawn for characters the font lacks
 constexpr int columns = 16;
 constexpr int atlasRows = (glyphCount + 1 + columns - 1) / columns;
 constexpr int atlasW = columns * cellW;
@@ -21,8 +21,8 @@ static_assert(ofBitmapFont::ascent + ofBitmapFont::descent == cellH, "glyph rows
 
 bool glyphBit(int glyph, int x, int y) {
     if (glyph == boxGlyph) {
-        return (x == 1 || x == cellW - 2 || y == 2 || y == cellH - 3) && x >= 1 &&
-               x <= cellW - 2 && y >= 2 && y <= cellH - 3;
+        return (x == 1 || x == cellW - 2 || y == 2 || y == cellH - 3) && x >= 1 && x <= cellW - 2 && y >= 2 &&
+               y <= cellH - 3;
     }
     return (ofBitmapFontGlyphs::bits[glyph][y] >> (7 - x)) & 1;
 }
@@ -34,11 +34,11 @@ int glyphIndex(unsigned char c) {
     return boxGlyph;
 }
 
-}  // namespace
+} // namespace
 
 const ofTexture& ofBitmapFont::getTexture() {
     static ofTexture texture;
-    static const bool released = [] {  // at the end of the GL session; made again on next use
+    static const bool released = [] { // at the end of the GL session; made again on next use
         ofAddGLCache([] { texture.clear(); });
         return true;
     }();
@@ -77,10 +77,9 @@ ofMesh ofBitmapFont::getMesh(const std::string& text, float x, float y) {
             float u = static_cast<float>((g % columns) * cellW);
             float v = static_cast<float>((g / columns) * cellH);
             float top = baseline - ascent, bottom = baseline + descent;
-            const ofVec3f corners[4] = {{penX, top, 0}, {penX + cellW, top, 0},
-                                        {penX + cellW, bottom, 0}, {penX, bottom, 0}};
-            const ofVec2f texels[4] = {{u, v}, {u + cellW, v}, {u + cellW, v + cellH},
-                                       {u, v + cellH}};
+            const ofVec3f corners[4] = {
+                {penX, top, 0}, {penX + cellW, top, 0}, {penX + cellW, bottom, 0}, {penX, bottom, 0}};
+            const ofVec2f texels[4] = {{u, v}, {u + cellW, v}, {u + cellW, v + cellH}, {u, v + cellH}};
             for (int k : {0, 1, 2, 2, 3, 0}) {
                 mesh.addVertex(corners[k]);
                 mesh.addTexCoord(texels[k]);

@@ -18,10 +18,10 @@
 
 class ofBitmapFont {
 public:
-    static constexpr int advance = 8;      //!< pixels from one character to the next
-    static constexpr int lineHeight = 13;  //!< pixels from one line's baseline to the next
-    static constexpr int ascent = 11;      //!< glyph rows above the baseline
-    static constexpr int descent = 2;      //!< glyph rows below the baseline
+    static constexpr int advance = 8;     //!< pixels from one character to the next
+    static constexpr int lineHeight = 13; //!< pixels from one line's baseline to the next
+    static constexpr int ascent = 11;     //!< glyph rows above the baseline
+    static constexpr int descent = 2;     //!< glyph rows below the baseline
 
     //! Glyph quads of `text` (two triangles each) with the first baseline at (x, y), y down;
     //! vertices in pixels, texture coordinates in texels of getTexture(). '\n' starts a new

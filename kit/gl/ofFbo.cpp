@@ -36,26 +36,37 @@ private:
 
 const char* statusName(GLenum status) {
     switch (status) {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "incomplete attachment";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "missing attachment";
-    case GL_FRAMEBUFFER_UNSUPPORTED: return "unsupported format";
-    default: return "incomplete";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+        return "incomplete attachment";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+        return "missing attachment";
+    case GL_FRAMEBUFFER_UNSUPPORTED:
+        return "unsupported format";
+    default:
+        return "incomplete";
     }
 }
 
 // Bytes a texel of a colour format takes (what llvmpipe keeps in main memory).
 std::uint64_t bytesPerTexel(GLint format) {
     switch (format) {
-    case GL_RGBA16: case GL_RGBA16F: case GL_RGB16: case GL_RGB16F: return 8;
-    case GL_RGBA32F: case GL_RGB32F: return 16;
-    default: return 4;
+    case GL_RGBA16:
+    case GL_RGBA16F:
+    case GL_RGB16:
+    case GL_RGB16F:
+        return 8;
+    case GL_RGBA32F:
+    case GL_RGB32F:
+        return 16;
+    default:
+        return 4;
     }
 }
 
 // Every allocated frame buffer, so that a closing context can release its own.
 std::vector<ofFbo*>& liveFbos() {
     static std::vector<ofFbo*>* list = new std::vector<ofFbo*>;
-    return *list;  // never destroyed: buffers released at exit still look for it
+    return *list; // never destroyed: buffers released at exit still look for it
 }
 
 void forget(ofFbo* fbo) {
@@ -63,7 +74,7 @@ void forget(ofFbo* fbo) {
     list.erase(std::remove(list.begin(), list.end(), fbo), list.end());
 }
 
-}  // namespace
+} // namespace
 
 void ofReleaseFramebuffers(const void* context) {
     if (context == nullptr) return;
@@ -71,7 +82,8 @@ void ofReleaseFramebuffers(const void* context) {
     for (ofFbo* fbo : liveFbos()) {
         if (fbo->getContext() == context) owned.push_back(fbo);
     }
-    for (ofFbo* fbo : owned) fbo->destroy();
+    for (ofFbo* fbo : owned)
+        fbo->destroy();
 }
 
 std::uint64_t ofFbo::memoryCost(const Settings& s) {
@@ -80,7 +92,9 @@ std::uint64_t ofFbo::memoryCost(const Settings& s) {
            (bytesPerTexel(s.internalformat) + (s.useDepth || s.useStencil ? 4 : 0));
 }
 
-ofFbo::ofFbo(ofFbo&& other) noexcept { *this = std::move(other); }
+ofFbo::ofFbo(ofFbo&& other) noexcept {
+    *this = std::move(other);
+}
 
 ofFbo& ofFbo::operator=(ofFbo&& other) noexcept {
     if (this == &other) return *this;
@@ -98,7 +112,9 @@ ofFbo& ofFbo::operator=(ofFbo&& other) noexcept {
     return *this;
 }
 
-ofFbo::~ofFbo() { destroy(); }
+ofFbo::~ofFbo() {
+    destroy();
+}
 
 void ofFbo::allocate(int width, int height, GLint internalformat, int numSamples) {
     Settings s;
@@ -142,8 +158,8 @@ void ofFbo::allocate(const Settings& s) {
         glGenRenderbuffers(1, &depthBuffer);
         kitgl::countGLObjects(kitgl::GLObjectKind::RenderBuffer, 1);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        GLenum format = s.useStencil ? GL_DEPTH24_STENCIL8
-                                     : static_cast<GLenum>(s.depthStencilInternalFormat);
+        GLenum format =
+            s.useStencil ? GL_DEPTH24_STENCIL8 : static_cast<GLenum>(s.depthStencilInternalFormat);
         glRenderbufferStorage(GL_RENDERBUFFER, format, s.width, s.height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                   s.useStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
@@ -222,8 +238,7 @@ void ofFbo::begin(bool setupScreen) {
     glBindFramebuffer(GL_FRAMEBUFFER, fboId);
     glViewport(0, 0, settings.width, settings.height);
     if (setupScreen) {
-        ofSetupScreenOrtho(static_cast<float>(settings.width), static_cast<float>(settings.height),
-                           true);
+        ofSetupScreenOrtho(static_cast<float>(settings.width), static_cast<float>(settings.height), true);
         glMatrixMode(static_cast<GLenum>(savedMatrixMode));
     }
 }
@@ -241,7 +256,9 @@ void ofFbo::end() {
     glMatrixMode(static_cast<GLenum>(savedMatrixMode));
 }
 
-void ofFbo::draw(float x, float y) const { texture.draw(x, y); }
+void ofFbo::draw(float x, float y) const {
+    texture.draw(x, y);
+}
 
 void ofFbo::draw(float x, float y, float width, float height) const {
     texture.draw(x, y, width, height);

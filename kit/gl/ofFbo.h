@@ -20,20 +20,20 @@ class ofFbo {
 public:
     //! How to allocate a frame buffer; the defaults are the kit's.
     struct Settings {
-        int width = 0;                                 //!< in pixels
-        int height = 0;                                //!< in pixels
-        int numColorbuffers = 1;                       //!< only one colour texture is made
-        GLint internalformat = GL_RGBA;                //!< colour texture format
-        GLenum textureTarget = GL_TEXTURE_RECTANGLE;   //!< colour texture target
-        bool useDepth = false;                         //!< add a depth buffer
-        bool useStencil = false;                       //!< add a stencil buffer (with depth)
-        bool depthStencilAsTexture = false;            //!< not supported: always a render buffer
+        int width = 0;                               //!< in pixels
+        int height = 0;                              //!< in pixels
+        int numColorbuffers = 1;                     //!< only one colour texture is made
+        GLint internalformat = GL_RGBA;              //!< colour texture format
+        GLenum textureTarget = GL_TEXTURE_RECTANGLE; //!< colour texture target
+        bool useDepth = false;                       //!< add a depth buffer
+        bool useStencil = false;                     //!< add a stencil buffer (with depth)
+        bool depthStencilAsTexture = false;          //!< not supported: always a render buffer
         GLint depthStencilInternalFormat = GL_DEPTH_COMPONENT24;
         GLint wrapModeHorizontal = GL_CLAMP_TO_EDGE;
         GLint wrapModeVertical = GL_CLAMP_TO_EDGE;
         GLint minFilter = GL_LINEAR;
-        GLint maxFilter = GL_LINEAR;                   //!< magnification filter
-        int numSamples = 0;                            //!< multisampling is not supported: 0
+        GLint maxFilter = GL_LINEAR; //!< magnification filter
+        int numSamples = 0;          //!< multisampling is not supported: 0
         //! Client layout the colour texture is specified in; 0 takes it from internalformat.
         //! GL_BGRA with an unsized GL_RGBA stores the texels in the order of Mesa's window
         //! buffers, so that a 1:1 frame buffer copy to a window is a memory copy there.
@@ -86,9 +86,9 @@ private:
     Settings settings;
     GLuint fboId = 0;
     GLuint depthBuffer = 0;
-    const void* context = nullptr;                     // the context fboId belongs to
+    const void* context = nullptr; // the context fboId belongs to
     ofTexture texture;
-    ofFrameMemory::Share memory;                       // its bytes of the frame memory budget
+    ofFrameMemory::Share memory; // its bytes of the frame memory budget
     // What begin found, put back by end.
     bool begun = false;
     GLint savedDrawBinding = 0;

@@ -11,10 +11,10 @@ void (*contextSwitch)(const void*) = nullptr;
 
 std::vector<std::function<void()>>& caches() {
     static std::vector<std::function<void()>>* list = new std::vector<std::function<void()>>;
-    return *list;  // never destroyed: objects released at exit may still look for it
+    return *list; // never destroyed: objects released at exit may still look for it
 }
 
-}  // namespace
+} // namespace
 
 bool ofGLObjectCounts::operator==(const ofGLObjectCounts& o) const {
     return textures == o.textures && frameBuffers == o.frameBuffers && renderBuffers == o.renderBuffers &&
@@ -27,27 +27,46 @@ std::ostream& operator<<(std::ostream& out, const ofGLObjectCounts& c) {
                << c.buffers;
 }
 
-ofGLObjectCounts ofGetGLObjectCounts() { return live; }
+ofGLObjectCounts ofGetGLObjectCounts() {
+    return live;
+}
 
-void ofAddGLCache(std::function<void()> release) { caches().push_back(std::move(release)); }
+void ofAddGLCache(std::function<void()> release) {
+    caches().push_back(std::move(release));
+}
 
 void ofReleaseGLCaches() {
     if (!ofIsGLContextCurrent()) return;
-    for (const auto& release : caches()) release();
+    for (const auto& release : caches())
+        release();
 }
 
-void ofSetGLContextSwitch(void (*makeCurrent)(const void*)) { contextSwitch = makeCurrent; }
+void ofSetGLContextSwitch(void (*makeCurrent)(const void*)) {
+    contextSwitch = makeCurrent;
+}
 
 namespace kitgl {
 
 void countGLObjects(GLObjectKind kind, int delta) {
     switch (kind) {
-    case GLObjectKind::Texture: live.textures += delta; break;
-    case GLObjectKind::FrameBuffer: live.frameBuffers += delta; break;
-    case GLObjectKind::RenderBuffer: live.renderBuffers += delta; break;
-    case GLObjectKind::Shader: live.shaders += delta; break;
-    case GLObjectKind::Program: live.programs += delta; break;
-    case GLObjectKind::Buffer: live.buffers += delta; break;
+    case GLObjectKind::Texture:
+        live.textures += delta;
+        break;
+    case GLObjectKind::FrameBuffer:
+        live.frameBuffers += delta;
+        break;
+    case GLObjectKind::RenderBuffer:
+        live.renderBuffers += delta;
+        break;
+    case GLObjectKind::Shader:
+        live.shaders += delta;
+        break;
+    case GLObjectKind::Program:
+        live.programs += delta;
+        break;
+    case GLObjectKind::Buffer:
+        live.buffers += delta;
+        break;
     }
 }
 
@@ -60,4 +79,4 @@ bool inContext(const void* context, const std::function<void()>& f) {
     return true;
 }
 
-}  // namespace kitgl
+} // namespace kitgl

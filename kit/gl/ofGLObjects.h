@@ -14,12 +14,12 @@
 
 //! Live GL objects by kind.
 struct ofGLObjectCounts {
-    int textures = 0;       //!< texture names
-    int frameBuffers = 0;   //!< frame buffer objects
-    int renderBuffers = 0;  //!< render buffers (depth and stencil of frame buffers)
-    int shaders = 0;        //!< shader stage objects
-    int programs = 0;       //!< linked or unlinked programs
-    int buffers = 0;        //!< buffer objects (vertex and index data)
+    int textures = 0;      //!< texture names
+    int frameBuffers = 0;  //!< frame buffer objects
+    int renderBuffers = 0; //!< render buffers (depth and stencil of frame buffers)
+    int shaders = 0;       //!< shader stage objects
+    int programs = 0;      //!< linked or unlinked programs
+    int buffers = 0;       //!< buffer objects (vertex and index data)
 
     bool operator==(const ofGLObjectCounts& other) const;
     bool operator!=(const ofGLObjectCounts& other) const { return !(*this == other); }
@@ -49,4 +49,4 @@ void countGLObjects(GLObjectKind kind, int delta);
 //! running `f`, when no context switch is installed.
 bool inContext(const void* context, const std::function<void()>& f);
 
-}  // namespace kitgl
+} // namespace kitgl

@@ -51,8 +51,7 @@ void applyBlendMode(ofBlendMode mode) {
 }
 
 // Runs `f` with the model-view matrix selected, then selects the mode found before.
-template <class F>
-void onModelview(F f) {
+template <class F> void onModelview(F f) {
     GLint mode = GL_MODELVIEW;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     if (mode != GL_MODELVIEW) glMatrixMode(GL_MODELVIEW);
@@ -60,20 +59,28 @@ void onModelview(F f) {
     if (mode != GL_MODELVIEW) glMatrixMode(static_cast<GLenum>(mode));
 }
 
-}  // namespace
+} // namespace
 
 // --- context query and shutdown ---
 
 const void* ofGetCurrentGLContext() {
     return (shutDown || contextQuery == nullptr) ? nullptr : contextQuery();
 }
-bool ofIsGLContextCurrent() { return ofGetCurrentGLContext() != nullptr; }
-void ofSetGLContextQuery(const void* (*query)()) { contextQuery = query; }
-void ofSetGLShutDown() { shutDown = true; }
+bool ofIsGLContextCurrent() {
+    return ofGetCurrentGLContext() != nullptr;
+}
+void ofSetGLContextQuery(const void* (*query)()) {
+    contextQuery = query;
+}
+void ofSetGLShutDown() {
+    shutDown = true;
+}
 
 // --- style state ---
 
-void ofSetCurrentGraphicsState(ofGraphicsState* state) { currentState = state; }
+void ofSetCurrentGraphicsState(ofGraphicsState* state) {
+    currentState = state;
+}
 
 ofGraphicsState& ofGetCurrentGraphicsState() {
     return currentState != nullptr ? *currentState : defaultState();
@@ -85,11 +92,13 @@ void ofApplyStyle(const ofStyle& style) {
     applyBlendMode(style.blendingMode);
 }
 
-void ofSetColor(int gray) { ofSetColor(gray, gray, gray, 255); }
+void ofSetColor(int gray) {
+    ofSetColor(gray, gray, gray, 255);
+}
 
 void ofSetColor(int r, int g, int b, int a) {
-    ofColor c(static_cast<unsigned char>(r), static_cast<unsigned char>(g),
-              static_cast<unsigned char>(b), static_cast<unsigned char>(a));
+    ofColor c(static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
+              static_cast<unsigned char>(a));
     ofSetColor(c);
 }
 
@@ -102,8 +111,12 @@ void ofSetColor(const ofColor& color, int alpha) {
     ofSetColor(color.r, color.g, color.b, alpha);
 }
 
-void ofFill() { ofGetCurrentGraphicsState().style.bFill = true; }
-void ofNoFill() { ofGetCurrentGraphicsState().style.bFill = false; }
+void ofFill() {
+    ofGetCurrentGraphicsState().style.bFill = true;
+}
+void ofNoFill() {
+    ofGetCurrentGraphicsState().style.bFill = false;
+}
 
 void ofSetLineWidth(float width) {
     ofGetCurrentGraphicsState().style.lineWidth = width;
@@ -115,11 +128,19 @@ void ofEnableBlendMode(ofBlendMode mode) {
     applyBlendMode(mode);
 }
 
-void ofDisableBlendMode() { ofEnableBlendMode(OF_BLENDMODE_DISABLED); }
-void ofEnableAlphaBlending() { ofEnableBlendMode(OF_BLENDMODE_ALPHA); }
-void ofDisableAlphaBlending() { ofEnableBlendMode(OF_BLENDMODE_DISABLED); }
+void ofDisableBlendMode() {
+    ofEnableBlendMode(OF_BLENDMODE_DISABLED);
+}
+void ofEnableAlphaBlending() {
+    ofEnableBlendMode(OF_BLENDMODE_ALPHA);
+}
+void ofDisableAlphaBlending() {
+    ofEnableBlendMode(OF_BLENDMODE_DISABLED);
+}
 
-const ofStyle& ofGetStyle() { return ofGetCurrentGraphicsState().style; }
+const ofStyle& ofGetStyle() {
+    return ofGetCurrentGraphicsState().style;
+}
 
 void ofPushStyle() {
     auto& s = ofGetCurrentGraphicsState();
@@ -161,12 +182,24 @@ ofScopedStyle::~ofScopedStyle() {
 
 // --- matrices ---
 
-void ofPushMatrix() { onModelview([] { glPushMatrix(); }); }
-void ofPopMatrix() { onModelview([] { glPopMatrix(); }); }
-void ofMultMatrix(const ofMatrix4x4& m) { onModelview([&] { glMultMatrixf(m.getPtr()); }); }
-void ofLoadMatrix(const ofMatrix4x4& m) { onModelview([&] { glLoadMatrixf(m.getPtr()); }); }
-void ofTranslate(float x, float y, float z) { onModelview([&] { glTranslatef(x, y, z); }); }
-void ofScale(float x, float y, float z) { onModelview([&] { glScalef(x, y, z); }); }
+void ofPushMatrix() {
+    onModelview([] { glPushMatrix(); });
+}
+void ofPopMatrix() {
+    onModelview([] { glPopMatrix(); });
+}
+void ofMultMatrix(const ofMatrix4x4& m) {
+    onModelview([&] { glMultMatrixf(m.getPtr()); });
+}
+void ofLoadMatrix(const ofMatrix4x4& m) {
+    onModelview([&] { glLoadMatrixf(m.getPtr()); });
+}
+void ofTranslate(float x, float y, float z) {
+    onModelview([&] { glTranslatef(x, y, z); });
+}
+void ofScale(float x, float y, float z) {
+    onModelview([&] { glScalef(x, y, z); });
+}
 
 void ofSetupScreenOrtho(float width, float height, bool intoTexture) {
     glMatrixMode(GL_PROJECTION);
@@ -182,7 +215,9 @@ void ofSetupScreenOrtho(float width, float height, bool intoTexture) {
 
 // --- clearing ---
 
-void ofClear(float gray, float alpha) { ofClear(gray, gray, gray, alpha); }
+void ofClear(float gray, float alpha) {
+    ofClear(gray, gray, gray, alpha);
+}
 
 void ofClear(float r, float g, float b, float a) {
     GLfloat previous[4];
@@ -192,7 +227,9 @@ void ofClear(float r, float g, float b, float a) {
     glClearColor(previous[0], previous[1], previous[2], previous[3]);
 }
 
-void ofClear(const ofColor& c) { ofClear(c.r, c.g, c.b, c.a); }
+void ofClear(const ofColor& c) {
+    ofClear(c.r, c.g, c.b, c.a);
+}
 
 // --- shapes ---
 
@@ -205,7 +242,9 @@ void ofDrawRectangle(float x, float y, float width, float height) {
     glEnd();
 }
 
-void ofDrawRectangle(const ofRectangle& r) { ofDrawRectangle(r.x, r.y, r.width, r.height); }
+void ofDrawRectangle(const ofRectangle& r) {
+    ofDrawRectangle(r.x, r.y, r.width, r.height);
+}
 
 void ofDrawLine(float x1, float y1, float x2, float y2) {
     glBegin(GL_LINES);
@@ -214,9 +253,15 @@ void ofDrawLine(float x1, float y1, float x2, float y2) {
     glEnd();
 }
 
-void ofEnableTextureEdgeHack() { edgeHack = true; }
-void ofDisableTextureEdgeHack() { edgeHack = false; }
-bool ofIsTextureEdgeHackEnabled() { return edgeHack; }
+void ofEnableTextureEdgeHack() {
+    edgeHack = true;
+}
+void ofDisableTextureEdgeHack() {
+    edgeHack = false;
+}
+bool ofIsTextureEdgeHackEnabled() {
+    return edgeHack;
+}
 
 // --- text ---
 
@@ -224,7 +269,8 @@ void ofDrawBitmapString(const std::string& text, float x, float y, float z) {
     if (text.empty()) return;
     ofMesh mesh = ofBitmapFont::getMesh(text, x, y);
     if (z != 0.0f) {
-        for (auto& v : mesh.getVertices()) v.z = z;
+        for (auto& v : mesh.getVertices())
+            v.z = z;
     }
     // An alpha test draws the glyph texels whatever the blend state; it is put back after.
     GLboolean alphaTest = glIsEnabled(GL_ALPHA_TEST);
@@ -233,7 +279,7 @@ void ofDrawBitmapString(const std::string& text, float x, float y, float z) {
     glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
     glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
     glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.0f);  // glyph texels have alpha 1, the rest 0
+    glAlphaFunc(GL_GREATER, 0.0f); // glyph texels have alpha 1, the rest 0
     const ofTexture& font = ofBitmapFont::getTexture();
     font.bind(0);
     mesh.draw();

@@ -26,17 +26,17 @@ enum ofBlendMode {
 
 //! The kit's own copy of the drawing style.
 struct ofStyle {
-    ofColor color{255, 255, 255, 255};               //!< last colour given to ofSetColor
-    bool bFill = true;                                 //!< shapes filled (true) or outlined
-    float lineWidth = 1.0f;                            //!< last width given to ofSetLineWidth
-    ofBlendMode blendingMode = OF_BLENDMODE_ALPHA;     //!< last mode given to ofEnableBlendMode
+    ofColor color{255, 255, 255, 255};             //!< last colour given to ofSetColor
+    bool bFill = true;                             //!< shapes filled (true) or outlined
+    float lineWidth = 1.0f;                        //!< last width given to ofSetLineWidth
+    ofBlendMode blendingMode = OF_BLENDMODE_ALPHA; //!< last mode given to ofEnableBlendMode
 };
 
 //! One GL context's kit state: its style and the style stack. The window layer owns one per
 //! window and makes it current together with the window's context.
 struct ofGraphicsState {
-    ofStyle style;                                     //!< the current style
-    std::vector<ofStyle> styleStack;                   //!< saved by ofPushStyle
+    ofStyle style;                   //!< the current style
+    std::vector<ofStyle> styleStack; //!< saved by ofPushStyle
 };
 
 //! Makes `state` the one the style functions use; null selects the process default.

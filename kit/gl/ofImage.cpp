@@ -28,16 +28,21 @@ namespace {
 
 int channelsOf(ofImageType type) {
     switch (type) {
-    case OF_IMAGE_GRAYSCALE: return 1;
-    case OF_IMAGE_COLOR: return 3;
-    case OF_IMAGE_COLOR_ALPHA: return 4;
+    case OF_IMAGE_GRAYSCALE:
+        return 1;
+    case OF_IMAGE_COLOR:
+        return 3;
+    case OF_IMAGE_COLOR_ALPHA:
+        return 4;
     }
     return 4;
 }
 
-}  // namespace
+} // namespace
 
-void ofPixels::allocate(int w, int h, ofImageType type) { allocate(w, h, channelsOf(type)); }
+void ofPixels::allocate(int w, int h, ofImageType type) {
+    allocate(w, h, channelsOf(type));
+}
 
 void ofPixels::allocate(int w, int h, int c) {
     if (w <= 0 || h <= 0 || c < 1 || c > 4) {
@@ -65,10 +70,14 @@ ofColor ofPixels::getColor(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return ofColor(0, 0, 0, 0);
     const unsigned char* p = &data[(static_cast<size_t>(y) * width + x) * channels];
     switch (channels) {
-    case 1: return ofColor(p[0], p[0], p[0], 255);
-    case 2: return ofColor(p[0], p[0], p[0], p[1]);
-    case 3: return ofColor(p[0], p[1], p[2], 255);
-    default: return ofColor(p[0], p[1], p[2], p[3]);
+    case 1:
+        return ofColor(p[0], p[0], p[0], 255);
+    case 2:
+        return ofColor(p[0], p[0], p[0], p[1]);
+    case 3:
+        return ofColor(p[0], p[1], p[2], 255);
+    default:
+        return ofColor(p[0], p[1], p[2], p[3]);
     }
 }
 
@@ -77,15 +86,23 @@ void ofPixels::setColor(int x, int y, const ofColor& c) {
     unsigned char* p = &data[(static_cast<size_t>(y) * width + x) * channels];
     const unsigned char rgba[4] = {c.r, c.g, c.b, c.a};
     switch (channels) {
-    case 1: p[0] = c.r; break;
-    case 2: p[0] = c.r; p[1] = c.a; break;
-    default: std::copy(rgba, rgba + channels, p); break;
+    case 1:
+        p[0] = c.r;
+        break;
+    case 2:
+        p[0] = c.r;
+        p[1] = c.a;
+        break;
+    default:
+        std::copy(rgba, rgba + channels, p);
+        break;
     }
 }
 
 void ofPixels::setColor(const ofColor& c) {
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) setColor(x, y, c);
+        for (int x = 0; x < width; ++x)
+            setColor(x, y, c);
     }
 }
 
@@ -338,7 +355,9 @@ void ofImage::update() {
     if (useTexture && pixels.isAllocated()) texture.loadData(pixels);
 }
 
-void ofImage::draw(float x, float y) const { texture.draw(x, y); }
+void ofImage::draw(float x, float y) const {
+    texture.draw(x, y);
+}
 
 void ofImage::draw(float x, float y, float width, float height) const {
     texture.draw(x, y, width, height);

@@ -16,9 +16,9 @@ constexpr std::uint64_t OF_MAX_IMAGE_FILE_BYTES = std::uint64_t(256) << 20;
 constexpr std::uint64_t OF_IMAGE_LOAD_NOTICE_BYTES = std::uint64_t(64) << 20;
 
 enum ofImageType {
-    OF_IMAGE_GRAYSCALE = 0,    //!< one channel
-    OF_IMAGE_COLOR = 1,        //!< RGB
-    OF_IMAGE_COLOR_ALPHA = 2,  //!< RGBA
+    OF_IMAGE_GRAYSCALE = 0,   //!< one channel
+    OF_IMAGE_COLOR = 1,       //!< RGB
+    OF_IMAGE_COLOR_ALPHA = 2, //!< RGBA
 };
 
 //! 8-bit pixels with 1, 3 or 4 channels, top row first.

@@ -4,13 +4,20 @@ namespace {
 
 GLenum glMode(ofPrimitiveMode mode) {
     switch (mode) {
-    case OF_PRIMITIVE_TRIANGLES: return GL_TRIANGLES;
-    case OF_PRIMITIVE_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
-    case OF_PRIMITIVE_TRIANGLE_FAN: return GL_TRIANGLE_FAN;
-    case OF_PRIMITIVE_LINES: return GL_LINES;
-    case OF_PRIMITIVE_LINE_STRIP: return GL_LINE_STRIP;
-    case OF_PRIMITIVE_LINE_LOOP: return GL_LINE_LOOP;
-    case OF_PRIMITIVE_POINTS: return GL_POINTS;
+    case OF_PRIMITIVE_TRIANGLES:
+        return GL_TRIANGLES;
+    case OF_PRIMITIVE_TRIANGLE_STRIP:
+        return GL_TRIANGLE_STRIP;
+    case OF_PRIMITIVE_TRIANGLE_FAN:
+        return GL_TRIANGLE_FAN;
+    case OF_PRIMITIVE_LINES:
+        return GL_LINES;
+    case OF_PRIMITIVE_LINE_STRIP:
+        return GL_LINE_STRIP;
+    case OF_PRIMITIVE_LINE_LOOP:
+        return GL_LINE_LOOP;
+    case OF_PRIMITIVE_POINTS:
+        return GL_POINTS;
     }
     return GL_TRIANGLES;
 }
@@ -53,7 +60,7 @@ private:
     GLboolean wasEnabled = GL_FALSE;
 };
 
-}  // namespace
+} // namespace
 
 void ofMesh::clear() {
     vertices.clear();
@@ -79,7 +86,8 @@ void ofMesh::append(const ofMesh& other) {
     addVertices(other.vertices);
     addTexCoords(other.texCoords);
     colors.insert(colors.end(), other.colors.begin(), other.colors.end());
-    for (ofIndexType i : other.indices) indices.push_back(base + i);
+    for (ofIndexType i : other.indices)
+        indices.push_back(base + i);
 }
 
 void ofMesh::draw() const {

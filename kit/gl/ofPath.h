@@ -19,7 +19,10 @@ public:
     void setFillColor(const ofColor& c) { fillColor = c; }
     void setStrokeColor(const ofColor& c) { strokeColor = c; }
     //! Both colours.
-    void setColor(const ofColor& c) { fillColor = c; strokeColor = c; }
+    void setColor(const ofColor& c) {
+        fillColor = c;
+        strokeColor = c;
+    }
     const ofColor& getFillColor() const { return fillColor; }
     const ofColor& getStrokeColor() const { return strokeColor; }
     //! Outline width in pixels; 0 (the default) draws no outline.

@@ -10,10 +10,14 @@ namespace {
 
 const char* stageName(GLenum type) {
     switch (type) {
-    case GL_VERTEX_SHADER: return "vertex";
-    case GL_FRAGMENT_SHADER: return "fragment";
-    case GL_GEOMETRY_SHADER: return "geometry";
-    default: return "unknown";
+    case GL_VERTEX_SHADER:
+        return "vertex";
+    case GL_FRAGMENT_SHADER:
+        return "fragment";
+    case GL_GEOMETRY_SHADER:
+        return "geometry";
+    default:
+        return "unknown";
     }
 }
 
@@ -37,9 +41,11 @@ void counted(kitgl::GLObjectKind kind, GLuint name, int delta) {
     if (name != 0) kitgl::countGLObjects(kind, delta);
 }
 
-}  // namespace
+} // namespace
 
-ofShader::~ofShader() { unload(); }
+ofShader::~ofShader() {
+    unload();
+}
 
 bool ofShader::setupShaderFromSource(GLenum type, const std::string& source,
                                      const std::string& /*sourceDirectoryPath*/) {
@@ -98,7 +104,9 @@ void ofShader::begin() {
     glUseProgram(program);
 }
 
-void ofShader::end() { glUseProgram(static_cast<GLuint>(previousProgram)); }
+void ofShader::end() {
+    glUseProgram(static_cast<GLuint>(previousProgram));
+}
 
 void ofShader::unload() {
     if (program != 0 && ofIsGLContextCurrent()) {

@@ -111,10 +111,9 @@ void zeroFill(GLenum target, int width, int height, GLenum format, GLenum type) 
     }
 }
 
-}  // namespace
+} // namespace
 
-ofTexture::ofTexture(ofTexture&& other) noexcept
-    : name(std::move(other.name)), texData(other.texData) {
+ofTexture::ofTexture(ofTexture&& other) noexcept : name(std::move(other.name)), texData(other.texData) {
     other.texData = ofTextureData();
 }
 
@@ -137,7 +136,7 @@ void ofTexture::allocate(int width, int height, int internalFormat, GLenum targe
 
 void ofTexture::allocate(int width, int height, int internalFormat, GLenum target, GLenum pixelFormat) {
     ofTextureData data;
-    data.minFilter = texData.minFilter;  // filters and wrap modes survive a reallocation
+    data.minFilter = texData.minFilter; // filters and wrap modes survive a reallocation
     data.magFilter = texData.magFilter;
     data.wrapModeHorizontal = texData.wrapModeHorizontal;
     data.wrapModeVertical = texData.wrapModeVertical;
@@ -179,8 +178,7 @@ void ofTexture::applyParametersBound() const {
 
 void ofTexture::loadData(const unsigned char* data, int width, int height, GLenum format) {
     if (!isAllocated() || texData.width != width || texData.height != height) {
-        allocate(width, height, GL_RGBA8, texData.bAllocated ? texData.textureTarget
-                                                             : GL_TEXTURE_RECTANGLE);
+        allocate(width, height, GL_RGBA8, texData.bAllocated ? texData.textureTarget : GL_TEXTURE_RECTANGLE);
     }
     if (!isAllocated() || data == nullptr) return;
     ScopedBinding bound(texData.textureTarget, texData.textureID);
@@ -223,9 +221,15 @@ void ofTexture::clear() {
     texData = ofTextureData();
 }
 
-bool ofTexture::isAllocated() const { return name != nullptr && texData.bAllocated; }
-float ofTexture::getWidth() const { return texData.width; }
-float ofTexture::getHeight() const { return texData.height; }
+bool ofTexture::isAllocated() const {
+    return name != nullptr && texData.bAllocated;
+}
+float ofTexture::getWidth() const {
+    return texData.width;
+}
+float ofTexture::getHeight() const {
+    return texData.height;
+}
 
 void ofTexture::bind(int unit) const {
     if (unit != 0) glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -241,7 +245,9 @@ void ofTexture::unbind(int unit) const {
     if (unit != 0) glActiveTexture(GL_TEXTURE0);
 }
 
-void ofTexture::draw(float x, float y) const { draw(x, y, texData.width, texData.height); }
+void ofTexture::draw(float x, float y) const {
+    draw(x, y, texData.width, texData.height);
+}
 
 void ofTexture::draw(float x, float y, float width, float height) const {
     if (!isAllocated()) return;

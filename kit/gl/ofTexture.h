@@ -18,18 +18,18 @@ class ofPixels;
 
 //! The description of a texture: its GL name, target, formats and sizes.
 struct ofTextureData {
-    GLuint textureID = 0;                              //!< the GL name, 0 when not allocated
-    GLenum textureTarget = GL_TEXTURE_RECTANGLE;       //!< GL_TEXTURE_RECTANGLE or GL_TEXTURE_2D
-    GLint glInternalFormat = GL_RGBA8;                 //!< internal format given to allocate
-    float width = 0.0f;                                //!< width in texels
-    float height = 0.0f;                               //!< height in texels
-    float tex_t = 0.0f;                                //!< right edge in texture coordinates
-    float tex_u = 0.0f;                                //!< bottom edge in texture coordinates
-    bool bAllocated = false;                           //!< storage exists
-    GLint minFilter = GL_LINEAR;                       //!< minification filter
-    GLint magFilter = GL_LINEAR;                       //!< magnification filter
-    GLint wrapModeHorizontal = GL_CLAMP_TO_EDGE;       //!< wrap mode along s
-    GLint wrapModeVertical = GL_CLAMP_TO_EDGE;         //!< wrap mode along t
+    GLuint textureID = 0;                        //!< the GL name, 0 when not allocated
+    GLenum textureTarget = GL_TEXTURE_RECTANGLE; //!< GL_TEXTURE_RECTANGLE or GL_TEXTURE_2D
+    GLint glInternalFormat = GL_RGBA8;           //!< internal format given to allocate
+    float width = 0.0f;                          //!< width in texels
+    float height = 0.0f;                         //!< height in texels
+    float tex_t = 0.0f;                          //!< right edge in texture coordinates
+    float tex_u = 0.0f;                          //!< bottom edge in texture coordinates
+    bool bAllocated = false;                     //!< storage exists
+    GLint minFilter = GL_LINEAR;                 //!< minification filter
+    GLint magFilter = GL_LINEAR;                 //!< magnification filter
+    GLint wrapModeHorizontal = GL_CLAMP_TO_EDGE; //!< wrap mode along s
+    GLint wrapModeVertical = GL_CLAMP_TO_EDGE;   //!< wrap mode along t
 };
 
 class ofTexture {
@@ -88,12 +88,12 @@ public:
     static std::uint64_t memoryCost(int width, int height, GLint internalFormat = GL_RGBA8);
 
 private:
-    void applyParameters() const;       // filters and wraps of texData, texture bound
-    void applyParametersBound() const;  // the same, binding the texture for it
+    void applyParameters() const;      // filters and wraps of texData, texture bound
+    void applyParametersBound() const; // the same, binding the texture for it
 
-    struct Name;                                       // owns one GL texture name
-    std::shared_ptr<Name> name;                        //!< shared by every copy
-    ofTextureData texData;                             //!< this copy's description
+    struct Name;                // owns one GL texture name
+    std::shared_ptr<Name> name; //!< shared by every copy
+    ofTextureData texData;      //!< this copy's description
 };
 
 //! The kit's "has a texture" interface.

@@ -44,7 +44,7 @@ ofGLFWWindowSettings testApp::mainWindowSettings() {
 
 void testApp::setup() {
     mainWindow = ofGetMainLoop()->getCurrentWindow();
-    ofSetBackgroundAuto(false);  // draw clears only what the renderer does not cover
+    ofSetBackgroundAuto(false); // draw clears only what the renderer does not cover
     // Esc is the application's key: a locked show must not end on it.
     escapeQuitsBefore = ofGetEscapeQuitsApp();
     ofSetEscapeQuitsApp(false);
@@ -164,8 +164,9 @@ void testApp::loadSpoutSettings() {
     const std::string name = xml.getValue("NAME", std::string(), 0);
     receiver = std::make_shared<SpoutLib::Receiver>(name, GL_RGBA8);
     // As with the placeholder: a sender is taken only when a quad's buffer of its size fits too.
-    receiver->spoutReceiver.SetFrameRoom(
-        [](unsigned int w, unsigned int h) { return ofFbo::memoryCost(qzColourBufferSettings(int(w), int(h))); });
+    receiver->spoutReceiver.SetFrameRoom([](unsigned int w, unsigned int h) {
+        return ofFbo::memoryCost(qzColourBufferSettings(int(w), int(h)));
+    });
 }
 
 void testApp::saveSpoutSettings() {

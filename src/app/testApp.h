@@ -136,5 +136,5 @@ private:
     //! Adds or removes the output window's key, draw and exit listeners.
     void listenOutputWindow(const std::shared_ptr<ofAppBaseWindow>& window, bool on);
 
-    bool escapeQuitsBefore = true;  //!< the kit's Esc setting before setup, given back at the end
+    bool escapeQuitsBefore = true; //!< the kit's Esc setting before setup, given back at the end
 };

@@ -161,7 +161,7 @@ void testApp::openOutputWindow() {
     outputWindow = window;
     {
         ofScopedWindow scope(outputWindow);
-        ofSetBackgroundAuto(false);  // its draw clears only what the renderer does not cover
+        ofSetBackgroundAuto(false); // its draw clears only what the renderer does not cover
     }
     listenOutputWindow(outputWindow, true);
     placeViews();

@@ -37,7 +37,9 @@ private:
 };
 
 // A drop coordinate as an int: NaN reads 0, the rest is clamped into the int range.
-int dropCoordinate(float v) { return qzSaturatedInt(v); }
+int dropCoordinate(float v) {
+    return qzSaturatedInt(v);
+}
 
 } // namespace
 

@@ -27,15 +27,21 @@ ofxQZDropDownLabel* ofxQZDropDownLabel::setup(ofParameter<std::string> p, float 
     return this;
 }
 
-void ofxQZDropDownLabel::valueChanged(std::string&) { setNeedsRedraw(); }
+void ofxQZDropDownLabel::valueChanged(std::string&) {
+    setNeedsRedraw();
+}
 
 bool ofxQZDropDownLabel::hit(const ofMouseEventArgs& args) const {
     return isGuiDrawing() && b.inside(args.x, args.y);
 }
 
-bool ofxQZDropDownLabel::mouseMoved(ofMouseEventArgs& args) { return hit(args); }
+bool ofxQZDropDownLabel::mouseMoved(ofMouseEventArgs& args) {
+    return hit(args);
+}
 
-bool ofxQZDropDownLabel::mouseDragged(ofMouseEventArgs& args) { return hit(args); }
+bool ofxQZDropDownLabel::mouseDragged(ofMouseEventArgs& args) {
+    return hit(args);
+}
 
 bool ofxQZDropDownLabel::mousePressed(ofMouseEventArgs& args) {
     if (!hit(args)) return false;
@@ -149,7 +155,8 @@ void ofxQZDropDownList::generateDraw() {
     ofxGuiGroup::generateDraw();
     const float H = header;
     const float s = spacingNextElement;
-    textMesh = getTextMesh(getName() + ": " + ofToString(parameter.get()), b.x + textPadding, b.y + H * 0.5f + 4 + s);
+    textMesh = getTextMesh(getName() + ": " + ofToString(parameter.get()), b.x + textPadding,
+                           b.y + H * 0.5f + 4 + s);
 
     const float cx = std::trunc(b.x + b.width - H * 0.5f - 0.5f) + 0.5f + 1;
     const float cy = std::trunc(b.y + 1 + s + H * 0.5f - 0.5f) + 0.5f;

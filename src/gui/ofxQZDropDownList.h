@@ -22,12 +22,10 @@ public:
     //! A row over `label` (shared).
     ofxQZDropDownLabel* setup(ofParameter<std::string> label, float width, float height);
     //! Registers `method` of `listener` on the row's value event (order 200), once.
-    template <class L>
-    void addListener(L* listener, void (L::*method)(const void*, std::string&)) {
+    template <class L> void addListener(L* listener, void (L::*method)(const void*, std::string&)) {
         ofAddListener(label, listener, method, OF_EVENT_ORDER_AFTER_APP);
     }
-    template <class L>
-    void removeListener(L* listener, void (L::*method)(const void*, std::string&)) {
+    template <class L> void removeListener(L* listener, void (L::*method)(const void*, std::string&)) {
         ofRemoveListener(label, listener, method, OF_EVENT_ORDER_AFTER_APP);
     }
     //! The value listener: asks for a redraw.
@@ -52,9 +50,9 @@ protected:
     //! Drawn and over the row.
     bool hit(const ofMouseEventArgs& args) const;
 
-    ofParameter<std::string> label;  //!< name and value: one enum name
-    ofPath bg;                       //!< background
-    ofVboMesh textMesh;              //!< the value
+    ofParameter<std::string> label; //!< name and value: one enum name
+    ofPath bg;                      //!< background
+    ofVboMesh textMesh;             //!< the value
 };
 
 class ofxQZDropDownList : public ofxGuiGroup {
@@ -90,9 +88,9 @@ protected:
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 
-    ofParameter<ofxEnumBase> parameter;          //!< the edited enum parameter
-    std::vector<ofxQZDropDownLabel*> labels;     //!< the rows, owned
-    ofVboMesh arrowMesh;                         //!< the triangle
-    ofPath arrowBox;                             //!< the square around it, while open
-    bool needsRebuild = false;                   //!< rows are rebuilt at the next render
+    ofParameter<ofxEnumBase> parameter;      //!< the edited enum parameter
+    std::vector<ofxQZDropDownLabel*> labels; //!< the rows, owned
+    ofVboMesh arrowMesh;                     //!< the triangle
+    ofPath arrowBox;                         //!< the square around it, while open
+    bool needsRebuild = false;               //!< rows are rebuilt at the next render
 };

@@ -10,12 +10,11 @@
 
 namespace {
 
-template <class T>
-const char* typeName() {
+template <class T> const char* typeName() {
     return typeid(ofParameter<T>).name();
 }
 
-}  // namespace
+} // namespace
 
 ofxQZGuiGroup::ofxQZGuiGroup() = default;
 
@@ -27,7 +26,8 @@ ofxQZGuiGroup::ofxQZGuiGroup(const ofParameterGroup& group, const std::string& f
 
 ofxQZGuiGroup::~ofxQZGuiGroup() = default;
 
-ofxQZGuiGroup* ofxQZGuiGroup::setup(const ofParameterGroup& group, const std::string& file, float x, float y) {
+ofxQZGuiGroup* ofxQZGuiGroup::setup(const ofParameterGroup& group, const std::string& file, float x,
+                                    float y) {
     b.x = x;
     b.y = y;
     header = defaultHeight;

@@ -13,7 +13,7 @@ bool strictlyInside(const ofRectangle& r, float x, float y) {
     return x > r.x && x < r.x + r.width && y > r.y && y < r.y + r.height;
 }
 
-}  // namespace
+} // namespace
 
 ofImage ofxQZPanel::loadIcon;
 ofImage ofxQZPanel::saveIcon;
@@ -26,7 +26,7 @@ ofxQZPanel::ofxQZPanel() {
 ofxQZPanel::~ofxQZPanel() = default;
 
 void ofxQZPanel::loadIcons() {
-    static const bool released = [] {  // at the end of the GL session, made again by the next setup
+    static const bool released = [] { // at the end of the GL session, made again by the next setup
         ofAddGLCache([] {
             loadIcon.clear();
             saveIcon.clear();
@@ -42,7 +42,8 @@ void ofxQZPanel::loadIcons() {
     saveIcon.getTexture().setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
 }
 
-ofxQZGuiGroup* ofxQZPanel::setup(const ofParameterGroup& parameters, const std::string& file, float x, float y) {
+ofxQZGuiGroup* ofxQZPanel::setup(const ofParameterGroup& parameters, const std::string& file, float x,
+                                 float y) {
     if (!loadIcon.isAllocated() || !saveIcon.isAllocated()) loadIcons();
     registerMouseEvents();
     return ofxQZGuiGroup::setup(parameters, file, x, y);
@@ -64,8 +65,8 @@ void ofxQZPanel::generateDraw() {
     const float aspect = loadIcon.getHeight() > 0 ? loadIcon.getWidth() / loadIcon.getHeight() : 9.0f / 8.0f;
     const float iconWidth = aspect * iconHeight;
     const float iconSpacing = static_cast<int>(iconWidth * 0.5f);
-    loadBox.set(b.x + b.width - (2 * iconWidth + iconSpacing + textPadding), b.y + header * 0.5f - iconHeight * 0.5f,
-                iconWidth, iconHeight);
+    loadBox.set(b.x + b.width - (2 * iconWidth + iconSpacing + textPadding),
+                b.y + header * 0.5f - iconHeight * 0.5f, iconWidth, iconHeight);
     saveBox = loadBox;
     saveBox.x += iconWidth + iconSpacing;
 

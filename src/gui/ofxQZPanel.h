@@ -28,11 +28,11 @@ public:
     //! True while the header is being dragged.
     bool isGrabbed() const { return bGrabbed; }
 
-    ofEvent<void> loadPressedE;  //!< after a click on the load icon has loaded the file
-    ofEvent<void> savePressedE;  //!< after a click on the save icon has saved the file
-    bool showIcons = true;       //!< draw the icons and react to them; set before setup
+    ofEvent<void> loadPressedE; //!< after a click on the load icon has loaded the file
+    ofEvent<void> savePressedE; //!< after a click on the save icon has saved the file
+    bool showIcons = true;      //!< draw the icons and react to them; set before setup
 
-    static ofImage loadIcon;     //!< shared by every panel, filled on the first setup
+    static ofImage loadIcon; //!< shared by every panel, filled on the first setup
     static ofImage saveIcon;
 
 protected:
@@ -41,8 +41,8 @@ protected:
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 
-    ofRectangle loadBox;         //!< the load icon's box
-    ofRectangle saveBox;         //!< the save icon's box
-    ofPoint grabPt;              //!< where the header was grabbed, from the top-left corner
-    bool bGrabbed = false;       //!< the header is being dragged
+    ofRectangle loadBox;   //!< the load icon's box
+    ofRectangle saveBox;   //!< the save icon's box
+    ofPoint grabPt;        //!< where the header was grabbed, from the top-left corner
+    bool bGrabbed = false; //!< the header is being dragged
 };

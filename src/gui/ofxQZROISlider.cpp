@@ -6,16 +6,22 @@ const char* const componentNames[4] = {"x", "y", "width", "height"};
 
 float component(const ofRectangle& r, std::size_t i) {
     switch (i) {
-        case 0: return r.x;
-        case 1: return r.y;
-        case 2: return r.width;
-        default: return r.height;
+    case 0:
+        return r.x;
+    case 1:
+        return r.y;
+    case 2:
+        return r.width;
+    default:
+        return r.height;
     }
 }
 
-}  // namespace
+} // namespace
 
-ofxQZROISlider::ofxQZROISlider(ofParameter<ofRectangle> p, float width, float height) { setup(p, width, height); }
+ofxQZROISlider::ofxQZROISlider(ofParameter<ofRectangle> p, float width, float height) {
+    setup(p, width, height);
+}
 
 ofxQZROISlider::~ofxQZROISlider() {
     ofRemoveListener(value, this, &ofxQZROISlider::changeValue, OF_EVENT_ORDER_AFTER_APP);
@@ -62,11 +68,20 @@ void ofxQZROISlider::changeSlider(const void* sender, float& v) {
     }
     ofRectangle r = value.get();
     switch (index) {
-        case 0: r.x = v; break;
-        case 1: r.y = v; break;
-        case 2: r.width = v; break;
-        case 3: r.height = v; break;
-        default: break;
+    case 0:
+        r.x = v;
+        break;
+    case 1:
+        r.y = v;
+        break;
+    case 2:
+        r.width = v;
+        break;
+    case 3:
+        r.height = v;
+        break;
+    default:
+        break;
     }
     value.set(r);
     sliderChanging = false;

@@ -29,8 +29,8 @@ protected:
     //! Drops the sliders and their listeners.
     void releaseSliders();
 
-    ofParameter<ofRectangle> value;          //!< the edited rectangle
-    bool sliderChanging = false;             //!< a slider's change is being written
-    ofParameter<float> components[4];        //!< x, y, width, height
-    ofxSlider<float>* sliders[4] = {};       //!< owned by this widget
+    ofParameter<ofRectangle> value;    //!< the edited rectangle
+    bool sliderChanging = false;       //!< a slider's change is being written
+    ofParameter<float> components[4];  //!< x, y, width, height
+    ofxSlider<float>* sliders[4] = {}; //!< owned by this widget
 };

@@ -18,7 +18,7 @@ bool strictlyInside(const ofRectangle& r, float x, float y) {
     return x > r.x && x < r.x + r.width && y > r.y && y < r.y + r.height;
 }
 
-}  // namespace
+} // namespace
 
 std::set<ofxQZTextInput*> ofxQZTextInput::instances;
 
@@ -30,7 +30,8 @@ ofxQZTextInput::ofxQZTextInput(ofParameter<std::string> p, float width, float he
 ofxQZTextInput::~ofxQZTextInput() {
     ofRemoveListener(parameter, this, &ofxQZTextInput::valueChanged, OF_EVENT_ORDER_AFTER_APP);
     if (keyEvents != nullptr)
-        ofRemoveListener(keyEvents->keyPressed, this, &ofxQZTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+        ofRemoveListener(keyEvents->keyPressed, this, &ofxQZTextInput::onKeyPressed,
+                         OF_EVENT_ORDER_AFTER_APP);
     instances.erase(this);
 }
 
@@ -42,7 +43,8 @@ ofxQZTextInput* ofxQZTextInput::setup(ofParameter<std::string> p, float width, f
     // The key listener lives on the current window's events; remember them to remove it there.
     ofCoreEvents& events = ofEvents();
     if (keyEvents != nullptr && keyEvents != &events)
-        ofRemoveListener(keyEvents->keyPressed, this, &ofxQZTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+        ofRemoveListener(keyEvents->keyPressed, this, &ofxQZTextInput::onKeyPressed,
+                         OF_EVENT_ORDER_AFTER_APP);
     keyEvents = &events;
     ofAddListener(events.keyPressed, this, &ofxQZTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
     return this;
@@ -53,11 +55,17 @@ std::string ofxQZTextInput::getPrefix() const {
     return name.empty() ? std::string() : name + " ";
 }
 
-std::string ofxQZTextInput::getDisplayText() const { return getPrefix() + parameter.get(); }
+std::string ofxQZTextInput::getDisplayText() const {
+    return getPrefix() + parameter.get();
+}
 
-int ofxQZTextInput::textWidth(std::size_t count) { return static_cast<int>(count * charWidth); }
+int ofxQZTextInput::textWidth(std::size_t count) {
+    return static_cast<int>(count * charWidth);
+}
 
-void ofxQZTextInput::valueChanged(std::string&) { setNeedsRedraw(); }
+void ofxQZTextInput::valueChanged(std::string&) {
+    setNeedsRedraw();
+}
 
 void ofxQZTextInput::commit() {
     editing = false;

@@ -60,14 +60,14 @@ protected:
     //! Width in pixels of `count` characters, 7.995 each, truncated.
     static int textWidth(std::size_t count);
 
-    ofParameter<std::string> parameter;    //!< the edited parameter
-    ofPath bg;                             //!< background over the whole shape
-    ofPath inputBox;                       //!< the field after the name
-    ofVboMesh textMesh;                    //!< the text
-    std::string editText;                  //!< the copy being edited
-    std::size_t cursor = 0;                //!< cursor index into editText
-    bool editing = false;                  //!< a click started editing; Return ends it
-    ofCoreEvents* keyEvents = nullptr;     //!< the window whose key event we listen to
+    ofParameter<std::string> parameter; //!< the edited parameter
+    ofPath bg;                          //!< background over the whole shape
+    ofPath inputBox;                    //!< the field after the name
+    ofVboMesh textMesh;                 //!< the text
+    std::string editText;               //!< the copy being edited
+    std::size_t cursor = 0;             //!< cursor index into editText
+    bool editing = false;               //!< a click started editing; Return ends it
+    ofCoreEvents* keyEvents = nullptr;  //!< the window whose key event we listen to
     //! Expires with the input: a press that commits other inputs checks it before going on.
     std::shared_ptr<const char> lifetime = std::make_shared<const char>();
 };

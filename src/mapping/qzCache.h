@@ -20,8 +20,7 @@
 #include "qzPictureVersion.h"
 
 //! What an output was last made from, and the output's version.
-template <class Inputs>
-class qzCache {
+template <class Inputs> class qzCache {
 public:
     //! Holds nothing; a version no output had before.
     qzCache() = default;
@@ -47,7 +46,7 @@ public:
     std::uint64_t version() const { return outputVersion; }
 
 private:
-    Inputs from{};                                        //!< what the output was made from
-    bool held = false;                                    //!< the output matches `from`
-    std::uint64_t outputVersion = qzNewPictureVersion();  //!< see version
+    Inputs from{};                                       //!< what the output was made from
+    bool held = false;                                   //!< the output matches `from`
+    std::uint64_t outputVersion = qzNewPictureVersion(); //!< see version
 };

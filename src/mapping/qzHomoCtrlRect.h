@@ -20,7 +20,7 @@ struct qzColorRGB {
 
 //! The record of a handle's positionChanged.
 struct CtrlRectEventArgs {
-    qzHomoCtrlRect* ctrlRect = nullptr;   //!< the handle that moved
+    qzHomoCtrlRect* ctrlRect = nullptr; //!< the handle that moved
 };
 
 //! A handle: a container whose position is its top-left corner in its parent's coordinates,
@@ -43,9 +43,9 @@ public:
     //! The pointer in the handle's own coordinates at the last press.
     ofVec2f getPressPoint() const { return pressPoint; }
 
-    ofEvent<CtrlRectEventArgs> positionChanged;   //!< raised by every setPosition
-    qzColorRGB outlineColor{0.0f, 1.0f, 0.0f};    //!< set by the quad's selection
-    int index = 0;                                //!< the control point's index in the grid
+    ofEvent<CtrlRectEventArgs> positionChanged; //!< raised by every setPosition
+    qzColorRGB outlineColor{0.0f, 1.0f, 0.0f};  //!< set by the quad's selection
+    int index = 0;                              //!< the control point's index in the grid
 
 private:
     // Brings the handle in front of its siblings and remembers the grab point.
@@ -53,5 +53,5 @@ private:
     // Moves so the grabbed point stays under the pointer, centre clamped into the parent.
     void onDragged(qzMouseEventArgs& args);
 
-    ofVec2f pressPoint;   // grab point of the last press, own coordinates
+    ofVec2f pressPoint; // grab point of the last press, own coordinates
 };

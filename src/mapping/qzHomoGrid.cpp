@@ -270,10 +270,10 @@ long long qzHomoGrid::pointCount(int rows, int cols, const qzHomoOverlap& reques
     const qzHomoOverlap ov(requested.left, requested.right, requested.top, requested.bottom);
     const float cellHeight = 1.0f / static_cast<float>(rows);
     const float cellWidth = 1.0f / static_cast<float>(cols);
-    const long long totalRows = rows + static_cast<long long>(borderCount(ov.top, cellHeight)) +
-                                borderCount(ov.bottom, cellHeight);
-    const long long totalCols = cols + static_cast<long long>(borderCount(ov.left, cellWidth)) +
-                                borderCount(ov.right, cellWidth);
+    const long long totalRows =
+        rows + static_cast<long long>(borderCount(ov.top, cellHeight)) + borderCount(ov.bottom, cellHeight);
+    const long long totalCols =
+        cols + static_cast<long long>(borderCount(ov.left, cellWidth)) + borderCount(ov.right, cellWidth);
     return (totalRows + 1) * (totalCols + 1);
 }
 

@@ -44,7 +44,8 @@ constexpr KeyTag kKeyTags[] = {
 // a blank.
 std::string formatColorKeys(const std::vector<float>& keys) {
     std::ostringstream out;
-    for (float key : keys) out << key << ' ';
+    for (float key : keys)
+        out << key << ' ';
     return out.str();
 }
 
@@ -65,14 +66,15 @@ float parseKey(const std::string& token) {
 // seamless unit replaces by its default keys).
 std::vector<float> parseColorKeys(const std::string& countText, const std::string& text) {
     std::istringstream countStream(countText);
-    long long count = 0;  // no number reads 0, an overflow the largest value
+    long long count = 0; // no number reads 0, an overflow the largest value
     countStream >> count;
     std::vector<float> keys;
     if (count <= 0) return keys;
     count = std::min<long long>(count, Limits::MAX_COLOR_KEYS);
     std::istringstream in(text);
     std::string token;
-    while (static_cast<long long>(keys.size()) < count && in >> token) keys.push_back(parseKey(token));
+    while (static_cast<long long>(keys.size()) < count && in >> token)
+        keys.push_back(parseKey(token));
     return keys;
 }
 
@@ -87,7 +89,9 @@ float readFloat(const ofxXmlSettings& xml, const std::string& tag, float default
 }
 
 // Control-point sources span the widened region 0..1; outside it they would only size the mesh.
-float clampSource(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clampSource(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 // A window size from the file: one that is no positive number keeps `current`, the rest is
 // at most what the kit gives a window (X and the frame buffers take that).
@@ -120,7 +124,8 @@ void qzHomoRendererUI::saveSetting(const std::string& path) {
         std::printf("dir = %s\n", folder.c_str());
     }
 
-    while (settings.getPushLevel() > 0) settings.popTag();
+    while (settings.getPushLevel() > 0)
+        settings.popTag();
     settings.clear();
     settings.setValue("MONITOR_MODE", monitorMode ? 1 : 0);
     settings.setValue("LOCK_HOTKEY", lockHotkey ? 1 : 0);
@@ -220,8 +225,8 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
     const int fileHomos = settings.getNumTags("HOMO");
     const int homoCount = std::min(fileHomos, Limits::MAX_HOMOS);
     if (fileHomos > homoCount) {
-        ofLogWarning(kModule) << "HOMO " << homoCount << " to " << fileHomos - 1 << " refused: a mapping holds at most "
-                              << Limits::MAX_HOMOS << " quads";
+        ofLogWarning(kModule) << "HOMO " << homoCount << " to " << fileHomos - 1
+                              << " refused: a mapping holds at most " << Limits::MAX_HOMOS << " quads";
     }
     for (int j = 0; j < homoCount; ++j) {
         if (!settings.pushTag("HOMO", j)) break;
@@ -258,10 +263,10 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
         // A grid beyond what is left of the mapping's points is no grid the program could have
         // made: the quad is refused whole, so its points never land on another grid.
         const long long points = rows >= 1 && cols >= 1 ? qzHomoGrid::pointCount(rows, cols, overlap)
-                                                        : qzHomoGrid().getNumPoints();  // stays the default
+                                                        : qzHomoGrid().getNumPoints(); // stays the default
         if (points > budget.points) {
-            ofLogWarning(kModule) << "HOMO " << j << " refused: its " << rows << " x " << cols << " grid has " << points
-                                  << " control points, " << budget.points << " of "
+            ofLogWarning(kModule) << "HOMO " << j << " refused: its " << rows << " x " << cols << " grid has "
+                                  << points << " control points, " << budget.points << " of "
                                   << Limits::MAX_POINTS << " left in the mapping";
             settings.popTag();
             continue;
@@ -303,12 +308,14 @@ void qzHomoRendererUI::loadSetting(const std::string& path) {
         homo->setGrid(grid);
         homo->getSeamlessUnit().setROI(r);
         homo->setTexSubdivision(texRows, texCols);
-        for (int k = 0; k < 4; ++k) homo->getSeamlessUnit().setColorKeys(Border(kKeyTags[k].border), keys[k]);
+        for (int k = 0; k < 4; ++k)
+            homo->getSeamlessUnit().setColorKeys(Border(kKeyTags[k].border), keys[k]);
         homo->getSeamlessUnit().yFlip = flipY;
 
         settings.popTag();
     }
-    while (settings.getPushLevel() > 0) settings.popTag();
+    while (settings.getPushLevel() > 0)
+        settings.popTag();
 
     currentHomo = homos.empty() ? nullptr : homos.front();
     // Only show the first quad's values: applying them would give every quad its keys.

@@ -22,7 +22,8 @@ int qzHomoRendererUI::frameRateReadout(float fps) {
 
 long long qzHomoRendererUI::countPoints() const {
     long long points = 0;
-    for (const qzHomoUI* homo : homos) points += homo->getGrid().getNumPoints();
+    for (const qzHomoUI* homo : homos)
+        points += homo->getGrid().getNumPoints();
     return points;
 }
 
@@ -74,7 +75,9 @@ bool qzHomoRendererUI::frameKey(qzOutputBuffer::Key& key) const {
     return true;
 }
 
-void qzHomoRendererUI::drawQuads() { qzContainer::render(); }
+void qzHomoRendererUI::drawQuads() {
+    qzContainer::render();
+}
 
 ofTexture& qzHomoRendererUI::getTexture() {
     qzOutputBuffer::Key& key = frameKeyScratch;
@@ -100,7 +103,7 @@ const qzOutputBuffer::Plan& qzHomoRendererUI::planFrame() {
     std::vector<const qzContainer*> chain;
     for (const qzContainer* c = this; c != nullptr; c = c->getParent()) {
         const ofVec2f size = c->getSize();
-        if (!c->isVisible() || size.x == 0 || size.y == 0) return *framePlan;  // not drawn at all
+        if (!c->isVisible() || size.x == 0 || size.y == 0) return *framePlan; // not drawn at all
         chain.push_back(c);
     }
     // The transform and colour the tree draws this renderer with.
@@ -109,7 +112,8 @@ const qzOutputBuffer::Plan& qzHomoRendererUI::planFrame() {
     state.push<qzGLAttributeTemplate<unsigned int, GL_MATRIX_MODE, 1>>();
     glMatrixMode(GL_MODELVIEW);
     state.push_matrix(false);
-    for (auto c = chain.rbegin(); c != chain.rend(); ++c) glMultMatrixf((*c)->getMatrix().getPtr());
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+        glMultMatrixf((*c)->getMatrix().getPtr());
     qzOutputBuffer::Key& key = frameKeyScratch;
     const bool keyed = frameKey(key);
     *framePlan = output.plan(keyed ? &key : nullptr);
@@ -118,7 +122,8 @@ const qzOutputBuffer::Plan& qzHomoRendererUI::planFrame() {
 
 void qzHomoRendererUI::setTextures(const qzTextureSet& newTextures) {
     // The old wrappers die with the assignment: no quad may keep pointing at one.
-    for (qzHomoUI* homo : homos) homo->setTexture(nullptr);
+    for (qzHomoUI* homo : homos)
+        homo->setTexture(nullptr);
     textures = newTextures;
     texturesDirty = true;
 }
@@ -149,7 +154,8 @@ void qzHomoRendererUI::deleteHomo(qzHomoUI* homo) {
 void qzHomoRendererUI::clearHomos() {
     currentHomo = nullptr;
     removeAll();
-    for (qzHomoUI* homo : homos) deleteHomo(homo);
+    for (qzHomoUI* homo : homos)
+        deleteHomo(homo);
     homos.clear();
     output.invalidate();
 }
@@ -173,7 +179,8 @@ void qzHomoRendererUI::resetSetting() {
         const float column = static_cast<float>(i % c);
         const qzHomoOverlap overlap(0, 0, 0, 0);
         qzHomoGrid grid;
-        grid.setup(1, 1, overlap, ofRectangle(column * w + 0.25f * w, row * h + 0.25f * h, 0.5f * w, 0.5f * h));
+        grid.setup(1, 1, overlap,
+                   ofRectangle(column * w + 0.25f * w, row * h + 0.25f * h, 0.5f * w, 0.5f * h));
         qzHomoUI* homo = homos[i];
         homo->setCtrlPntRearrangedByHomo(true);
         homo->setGrid(grid);

@@ -12,7 +12,9 @@ namespace {
 
 // A window coordinate or size from a float: NaN reads 0, the rest is clamped into the int
 // range before truncation.
-int windowInt(float v) { return qzSaturatedInt(v); }
+int windowInt(float v) {
+    return qzSaturatedInt(v);
+}
 
 } // namespace
 
@@ -35,9 +37,9 @@ void qzHomoRendererUI::splitCurrentHomo(bool horizontal) {
     if (currentHomo == nullptr) return;
     const long long others = countPoints() - currentHomo->getGrid().getNumPoints();
     if (others + currentHomo->pointsAfterSplit(horizontal) > qzMappingLimits::MAX_POINTS) {
-        ofLogWarning("qzHomoRendererUI") << (horizontal ? "horizontal" : "vertical")
-                                         << " split refused: the mapping would have more than "
-                                         << qzMappingLimits::MAX_POINTS << " control points";
+        ofLogWarning("qzHomoRendererUI")
+            << (horizontal ? "horizontal" : "vertical") << " split refused: the mapping would have more than "
+            << qzMappingLimits::MAX_POINTS << " control points";
         return;
     }
     if (horizontal) {
@@ -55,10 +57,13 @@ void qzHomoRendererUI::keyPressed(int key) {
     int direction = -1;
     ofVec2f offset;
     switch (key) {
-    case OF_KEY_TAB: nextHomo(); return;
+    case OF_KEY_TAB:
+        nextHomo();
+        return;
     case 'b':
     case 'B':
-        if (currentHomo != nullptr) currentHomo->setCtrlPntRearrangedByHomo(!currentHomo->isCtrlPntRearrangedByHomo());
+        if (currentHomo != nullptr)
+            currentHomo->setCtrlPntRearrangedByHomo(!currentHomo->isCtrlPntRearrangedByHomo());
         return;
     case 'c':
     case 'C':
@@ -70,16 +75,22 @@ void qzHomoRendererUI::keyPressed(int key) {
         splitCurrentHomo(true);
         return;
     case 'l':
-    case 'L': loadSetting(SETTINGS_PATH); return;
+    case 'L':
+        loadSetting(SETTINGS_PATH);
+        return;
     case 'o':
     case 'O':
         showCurrentOnly = !showCurrentOnly;
         syncParameters();
         return;
     case 'r':
-    case 'R': resetSetting(); return;
+    case 'R':
+        resetSetting();
+        return;
     case 's':
-    case 'S': saveSetting(SETTINGS_PATH); return;
+    case 'S':
+        saveSetting(SETTINGS_PATH);
+        return;
     case 't':
     case 'T':
         textureVisible = !textureVisible;
@@ -94,12 +105,27 @@ void qzHomoRendererUI::keyPressed(int key) {
         // Put the window back at once; the next frame step leaves full-screen.
         if (!fullscreen) restoreWindowRect();
         return;
-    case OF_KEY_F12: hideCursor = !hideCursor; return;
-    case OF_KEY_LEFT: direction = qzHomoUI::LEFT; offset.set(-1, 0); break;
-    case OF_KEY_UP: direction = qzHomoUI::UP; offset.set(0, -1); break;
-    case OF_KEY_RIGHT: direction = qzHomoUI::RIGHT; offset.set(1, 0); break;
-    case OF_KEY_DOWN: direction = qzHomoUI::DOWN; offset.set(0, 1); break;
-    default: return;
+    case OF_KEY_F12:
+        hideCursor = !hideCursor;
+        return;
+    case OF_KEY_LEFT:
+        direction = qzHomoUI::LEFT;
+        offset.set(-1, 0);
+        break;
+    case OF_KEY_UP:
+        direction = qzHomoUI::UP;
+        offset.set(0, -1);
+        break;
+    case OF_KEY_RIGHT:
+        direction = qzHomoUI::RIGHT;
+        offset.set(1, 0);
+        break;
+    case OF_KEY_DOWN:
+        direction = qzHomoUI::DOWN;
+        offset.set(0, 1);
+        break;
+    default:
+        return;
     }
     // An arrow: Alt selects the neighbouring point, whatever else is held; otherwise move.
     if (ofGetKeyPressed(OF_KEY_ALT)) {

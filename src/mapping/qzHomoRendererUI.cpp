@@ -50,28 +50,11 @@ ofRectangle rectOf(const std::shared_ptr<ofAppBaseWindow>& window) {
 // --- construction ---
 
 qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofAppBaseWindow>& managed)
-    : parameters("Seamless Settings"),
-      monitorMode(false),
-      lockHotkey(false),
-      multiwindowFullscreen(false),
-      fullscreen(false),
-      hideCursor(false),
-      vSync(true),
-      flipY(false),
-      targetFPS(60),
-      currentFPS(60),
-      add(false),
-      remove(false),
-      roi(ofRectangle(0, 0, 1, 1)),
-      halfLeftOverlap(0.0f),
-      halfRightOverlap(0.0f),
-      halfTopOverlap(0.0f),
-      halfBottomOverlap(0.0f),
-      border(Border(qzHomoOverlap::ALL_BORDER)),
-      globalApplying(true),
-      colorKeys(kColorKeyCount),
-      window(managed),
-      windowRect(rectOf(managed)) {
+    : parameters("Seamless Settings"), monitorMode(false), lockHotkey(false), multiwindowFullscreen(false),
+      fullscreen(false), hideCursor(false), vSync(true), flipY(false), targetFPS(60), currentFPS(60),
+      add(false), remove(false), roi(ofRectangle(0, 0, 1, 1)), halfLeftOverlap(0.0f), halfRightOverlap(0.0f),
+      halfTopOverlap(0.0f), halfBottomOverlap(0.0f), border(Border(qzHomoOverlap::ALL_BORDER)),
+      globalApplying(true), colorKeys(kColorKeyCount), window(managed), windowRect(rectOf(managed)) {
     sliderValues = qzSeamlessUnit::defaultColorKeys();
     roiOverlayGroup.setName("ROI & Overlay");
     colorKeyGroup.setName("Color Key");
@@ -83,8 +66,9 @@ qzHomoRendererUI::qzHomoRendererUI(int rows, int cols, const std::shared_ptr<ofA
                                          << " made: a mapping holds at most that many";
         count = qzMappingLimits::MAX_HOMOS;
     }
-    for (long long i = 0; i < count; ++i) addHomo();
-    resetSetting();  // no parameter listener yet: its sync only sets values
+    for (long long i = 0; i < count; ++i)
+        addHomo();
+    resetSetting(); // no parameter listener yet: its sync only sets values
 
     if (managed) managed->setVerticalSync(vSync);
     ofSetFrameRate(targetFPS);
@@ -140,7 +124,7 @@ qzHomoRendererUI::~qzHomoRendererUI() {
 }
 
 std::shared_ptr<ofParameter<std::string>> qzHomoRendererUI::makeHotKey(const std::string& key,
-                                                                        const std::string& action) {
+                                                                       const std::string& action) {
     auto hotKey = std::make_shared<ofParameter<std::string>>();
     hotKey->set(key, action);
     hotKey->setSerializable(false);
@@ -166,7 +150,8 @@ void qzHomoRendererUI::listenToParameters(bool attach) {
     bind(halfBottomOverlap, &R::onHalfBottomOverlap);
     bind(halfTopOverlap, &R::onHalfTopOverlap);
     bind(border, &R::onBorder);
-    for (ofParameter<float>& key : colorKeys) bind(key, &R::onColorKey);
+    for (ofParameter<float>& key : colorKeys)
+        bind(key, &R::onColorKey);
 }
 
 // --- parameter listeners ---
@@ -175,9 +160,13 @@ void qzHomoRendererUI::onMultiwindowFullscreen(bool& value) {
     if (auto w = managedWindow()) w->setMultiDisplayFullscreen(value);
 }
 
-void qzHomoRendererUI::onFullscreen(bool&) { fullscreenDirty = true; }
+void qzHomoRendererUI::onFullscreen(bool&) {
+    fullscreenDirty = true;
+}
 
-void qzHomoRendererUI::onHideCursor(bool&) { applyCursor(); }
+void qzHomoRendererUI::onHideCursor(bool&) {
+    applyCursor();
+}
 
 void qzHomoRendererUI::applyCursor() {
     auto w = managedWindow();
@@ -194,16 +183,19 @@ void qzHomoRendererUI::onVSync(bool& value) {
 }
 
 void qzHomoRendererUI::onFlipY(bool& value) {
-    for (qzHomoUI* homo : homos) homo->getSeamlessUnit().yFlip = value;
+    for (qzHomoUI* homo : homos)
+        homo->getSeamlessUnit().yFlip = value;
 }
 
-void qzHomoRendererUI::onTargetFPS(int& value) { ofSetFrameRate(value); }
+void qzHomoRendererUI::onTargetFPS(int& value) {
+    ofSetFrameRate(value);
+}
 
 void qzHomoRendererUI::onAdd(bool& value) {
     if (!value) return;
     if (static_cast<int>(homos.size()) >= qzMappingLimits::MAX_HOMOS) {
-        ofLogWarning("qzHomoRendererUI") << "Add refused: a mapping holds at most " << qzMappingLimits::MAX_HOMOS
-                                         << " quads";
+        ofLogWarning("qzHomoRendererUI")
+            << "Add refused: a mapping holds at most " << qzMappingLimits::MAX_HOMOS << " quads";
         add = false;
         return;
     }
@@ -225,7 +217,7 @@ void qzHomoRendererUI::onAdd(bool& value) {
     }
     addHomo();
     resetSetting();
-    add = false;  // inside its own event: stored without a new one
+    add = false; // inside its own event: stored without a new one
 }
 
 bool qzHomoRendererUI::fitsFrameMemory(std::uint64_t needed, std::uint64_t held, const char* refusal) {
@@ -278,9 +270,15 @@ void qzHomoRendererUI::applyHalfOverlap(qzHomoOverlap::BorderType side, float ha
     guiOverlap = wanted;
 }
 
-void qzHomoRendererUI::onHalfLeftOverlap(float& value) { applyHalfOverlap(qzHomoOverlap::LEFT_BORDER, value); }
-void qzHomoRendererUI::onHalfRightOverlap(float& value) { applyHalfOverlap(qzHomoOverlap::RIGHT_BORDER, value); }
-void qzHomoRendererUI::onHalfTopOverlap(float& value) { applyHalfOverlap(qzHomoOverlap::TOP_BORDER, value); }
+void qzHomoRendererUI::onHalfLeftOverlap(float& value) {
+    applyHalfOverlap(qzHomoOverlap::LEFT_BORDER, value);
+}
+void qzHomoRendererUI::onHalfRightOverlap(float& value) {
+    applyHalfOverlap(qzHomoOverlap::RIGHT_BORDER, value);
+}
+void qzHomoRendererUI::onHalfTopOverlap(float& value) {
+    applyHalfOverlap(qzHomoOverlap::TOP_BORDER, value);
+}
 void qzHomoRendererUI::onHalfBottomOverlap(float& value) {
     applyHalfOverlap(qzHomoOverlap::BOTTOM_BORDER, value);
 }
@@ -295,10 +293,12 @@ void qzHomoRendererUI::onBorder(Border& value) {
 
 void qzHomoRendererUI::onColorKey(float&) {
     const std::size_t n = std::min<std::size_t>(colorKeys.size(), sliderValues.size());
-    for (std::size_t i = 0; i < n; ++i) sliderValues[i] = colorKeys[i];
+    for (std::size_t i = 0; i < n; ++i)
+        sliderValues[i] = colorKeys[i];
     if (!applyToHomos) return;
     if (globalApplying) {
-        for (qzHomoUI* homo : homos) homo->getSeamlessUnit().setColorKeys(border, sliderValues);
+        for (qzHomoUI* homo : homos)
+            homo->getSeamlessUnit().setColorKeys(border, sliderValues);
     } else if (currentHomo != nullptr) {
         currentHomo->getSeamlessUnit().setColorKeys(border, sliderValues);
     }
@@ -307,7 +307,8 @@ void qzHomoRendererUI::onColorKey(float&) {
 void qzHomoRendererUI::showColorKeys(const std::vector<float>& keys) {
     const std::vector<float> copy = keys;
     const std::size_t n = std::min<std::size_t>(colorKeys.size(), copy.size());
-    for (std::size_t i = 0; i < n; ++i) colorKeys[i] = copy[i];
+    for (std::size_t i = 0; i < n; ++i)
+        colorKeys[i] = copy[i];
 }
 
 // --- quad and own listeners ---
@@ -326,14 +327,20 @@ void raiseAgain(ofEvent<qzMouseEventArgs>& event, qzContainer* renderer, const q
 
 } // namespace
 
-void qzHomoRendererUI::onHomoPressed(qzMouseEventArgs& args) { raiseAgain(texPressed, this, args); }
-void qzHomoRendererUI::onHomoDragged(qzMouseEventArgs& args) { raiseAgain(texDragged, this, args); }
-void qzHomoRendererUI::onHomoReleased(qzMouseEventArgs& args) { raiseAgain(texReleased, this, args); }
+void qzHomoRendererUI::onHomoPressed(qzMouseEventArgs& args) {
+    raiseAgain(texPressed, this, args);
+}
+void qzHomoRendererUI::onHomoDragged(qzMouseEventArgs& args) {
+    raiseAgain(texDragged, this, args);
+}
+void qzHomoRendererUI::onHomoReleased(qzMouseEventArgs& args) {
+    raiseAgain(texReleased, this, args);
+}
 
 void qzHomoRendererUI::onResized(qzResizedEventArgs& args) {
     const int width = static_cast<int>(args.size.x);
     const int height = static_cast<int>(args.size.y);
-    if (width <= 0 || height <= 0) return;  // a minimised window keeps the old buffer
+    if (width <= 0 || height <= 0) return; // a minimised window keeps the old buffer
     output.allocate(width, height);
 }
 

@@ -72,7 +72,7 @@ public:
     void applyDisplayFlags();
     //! A non-serialisable string parameter named `key` holding `action`.
     static std::shared_ptr<ofParameter<std::string>> makeHotKey(const std::string& key,
-                                                                 const std::string& action);
+                                                                const std::string& action);
 
     // --- frame step and quad list (qzHomoRendererFrame.cpp) ---
 
@@ -146,39 +146,39 @@ public:
     //! The output buffer (its size and format); getTexture gives its current picture.
     const ofFbo& getFbo() const { return output.getFbo(); }
 
-    ofEvent<qzMouseEventArgs> texPressed;    //!< a quad's texPressed, raised again by the renderer
-    ofEvent<qzMouseEventArgs> texDragged;    //!< the same for texDragged
-    ofEvent<qzMouseEventArgs> texReleased;   //!< the same for texReleased
+    ofEvent<qzMouseEventArgs> texPressed;  //!< a quad's texPressed, raised again by the renderer
+    ofEvent<qzMouseEventArgs> texDragged;  //!< the same for texDragged
+    ofEvent<qzMouseEventArgs> texReleased; //!< the same for texReleased
 
-    bool showCurrentOnly = false;   //!< only the current quad is drawn and may show handles (o)
-    bool textureVisible = true;     //!< the quads draw their warped texture (t)
-    bool ctrlRectsVisible = false;  //!< the quads show their handles (c)
+    bool showCurrentOnly = false;  //!< only the current quad is drawn and may show handles (o)
+    bool textureVisible = true;    //!< the quads draw their warped texture (t)
+    bool ctrlRectsVisible = false; //!< the quads show their handles (c)
 
-    ofParameterGroup parameters;       //!< "Seamless Settings"
-    ofParameterGroup roiOverlayGroup;  //!< "ROI & Overlay"
-    ofParameterGroup colorKeyGroup;    //!< "Color Key"
-    ofParameterGroup hotKeyGroup;      //!< "Hot Keys"
+    ofParameterGroup parameters;      //!< "Seamless Settings"
+    ofParameterGroup roiOverlayGroup; //!< "ROI & Overlay"
+    ofParameterGroup colorKeyGroup;   //!< "Color Key"
+    ofParameterGroup hotKeyGroup;     //!< "Hot Keys"
 
-    ofParameter<bool> monitorMode;            //!< "Monitor Mode", read by the application
-    ofParameter<bool> lockHotkey;             //!< "Lock Hotkey": keys only save the file
-    ofParameter<bool> multiwindowFullscreen;  //!< "Miltiwindow Fullscreen"
-    ofParameter<bool> fullscreen;             //!< "Fullscreen", applied at the next frame step
-    ofParameter<bool> hideCursor;             //!< "Hide Cursor", in full-screen only
-    ofParameter<bool> vSync;                  //!< "V Sync."
-    ofParameter<bool> flipY;                  //!< "Flip Y" of every quad's seamless unit
-    ofParameter<int> targetFPS;               //!< "Target FPS", 0..120
-    ofParameter<int> currentFPS;              //!< "Current FPS", written every frame
-    ofParameter<bool> add;                    //!< "Add": on only while its listener runs
-    ofParameter<bool> remove;                 //!< "Remove": stays on when there was no quad
-    ofParameter<ofRectangle> roi;             //!< "ROI" of the current quad
-    ofParameter<float> halfLeftOverlap;       //!< "Half Left Overlap", half the full width
-    ofParameter<float> halfRightOverlap;      //!< "Half Right Overlap"
-    ofParameter<float> halfTopOverlap;        //!< "Half Top Overlap"
-    ofParameter<float> halfBottomOverlap;     //!< "Half Bottom Overlap"
-    ofParameter<Border> border;               //!< "Border" whose keys the sliders edit
-    ofParameter<bool> globalApplying;         //!< "Global Applying": keys go to every quad
-    std::vector<ofParameter<float>> colorKeys;                        //!< "Color Key 1" .. "5"
-    std::vector<std::shared_ptr<ofParameter<std::string>>> hotKeys;  //!< the "Hot Keys" list
+    ofParameter<bool> monitorMode;             //!< "Monitor Mode", read by the application
+    ofParameter<bool> lockHotkey;              //!< "Lock Hotkey": keys only save the file
+    ofParameter<bool> multiwindowFullscreen;   //!< "Miltiwindow Fullscreen"
+    ofParameter<bool> fullscreen;              //!< "Fullscreen", applied at the next frame step
+    ofParameter<bool> hideCursor;              //!< "Hide Cursor", in full-screen only
+    ofParameter<bool> vSync;                   //!< "V Sync."
+    ofParameter<bool> flipY;                   //!< "Flip Y" of every quad's seamless unit
+    ofParameter<int> targetFPS;                //!< "Target FPS", 0..120
+    ofParameter<int> currentFPS;               //!< "Current FPS", written every frame
+    ofParameter<bool> add;                     //!< "Add": on only while its listener runs
+    ofParameter<bool> remove;                  //!< "Remove": stays on when there was no quad
+    ofParameter<ofRectangle> roi;              //!< "ROI" of the current quad
+    ofParameter<float> halfLeftOverlap;        //!< "Half Left Overlap", half the full width
+    ofParameter<float> halfRightOverlap;       //!< "Half Right Overlap"
+    ofParameter<float> halfTopOverlap;         //!< "Half Top Overlap"
+    ofParameter<float> halfBottomOverlap;      //!< "Half Bottom Overlap"
+    ofParameter<Border> border;                //!< "Border" whose keys the sliders edit
+    ofParameter<bool> globalApplying;          //!< "Global Applying": keys go to every quad
+    std::vector<ofParameter<float>> colorKeys; //!< "Color Key 1" .. "5"
+    std::vector<std::shared_ptr<ofParameter<std::string>>> hotKeys; //!< the "Hot Keys" list
 
 private:
     // The key of the frame the children would draw now; false when the key cannot tell it (a
@@ -230,21 +230,21 @@ private:
     // The renderer's listeners on one quad.
     void listenToHomo(qzHomoUI* homo, bool attach);
 
-    bool fullscreenDirty = false;        // "Fullscreen" changed: apply at the next frame step
-    std::vector<qzHomoUI*> homos;        // owned, in creation order (layout, file and Tab order)
-    qzHomoUI* currentHomo = nullptr;     // null or an element of homos
-    ofxXmlSettings settings;             // the mapping file's document
-    qzTextureSet textures;               // own copy of the input textures
-    bool texturesDirty = true;           // hand the textures out at the next frame step
-    int texRows = 1;                     // subdivision of the quad the load is reading
+    bool fullscreenDirty = false;    // "Fullscreen" changed: apply at the next frame step
+    std::vector<qzHomoUI*> homos;    // owned, in creation order (layout, file and Tab order)
+    qzHomoUI* currentHomo = nullptr; // null or an element of homos
+    ofxXmlSettings settings;         // the mapping file's document
+    qzTextureSet textures;           // own copy of the input textures
+    bool texturesDirty = true;       // hand the textures out at the next frame step
+    int texRows = 1;                 // subdivision of the quad the load is reading
     int texCols = 1;
     qzHomoOverlap guiOverlap;            // the GUI's copy of the current quad's overlap
     std::vector<float> sliderValues;     // the key list behind the five sliders
     qzOutputBuffer output;               // the output buffer, as large as the renderer, and its path
     qzOutputBuffer::Key frameKeyScratch; // the frame's key, kept to reuse its storage
     std::optional<qzOutputBuffer::Plan> framePlan; // planFrame's plan, until render follows it
-    std::weak_ptr<ofAppBaseWindow> window; // the window it manages; not kept alive
-    ofRectangle windowRect;              // that window's position and size while windowed
-    ofVec2f minimumWindowSize;           // the least size a file restores
-    bool applyToHomos = true;            // off while a load's sync only shows the values
+    std::weak_ptr<ofAppBaseWindow> window;         // the window it manages; not kept alive
+    ofRectangle windowRect;                        // that window's position and size while windowed
+    ofVec2f minimumWindowSize;                     // the least size a file restores
+    bool applyToHomos = true;                      // off while a load's sync only shows the values
 };

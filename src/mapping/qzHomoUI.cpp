@@ -9,7 +9,9 @@ namespace {
 
 constexpr int kOrder = OF_EVENT_ORDER_AFTER_APP;
 
-bool hasZero(const ofVec2f& v) { return v.x == 0 || v.y == 0; }
+bool hasZero(const ofVec2f& v) {
+    return v.x == 0 || v.y == 0;
+}
 
 // Whether two destinations differ by more than the rounding of a re-placement (a handle put
 // back on its own point yields centre / size, which may differ from the stored value in the
@@ -49,7 +51,9 @@ qzHomoUI::~qzHomoUI() {
     ofRemoveListener(released, this, &qzHomoUI::onReleased, kOrder);
 }
 
-void qzHomoUI::setSize(const ofVec2f& newSize) { qzContainer::setSize(newSize); }
+void qzHomoUI::setSize(const ofVec2f& newSize) {
+    qzContainer::setSize(newSize);
+}
 
 // --- model ---
 
@@ -71,7 +75,8 @@ bool qzHomoUI::setOverlap(const qzHomoOverlap& overlap) {
     if (grid.getNumPoints() != static_cast<int>(ctrlRects.size())) {
         rebuildCtrlRects();
     } else {
-        for (int i = 0; i < grid.getNumPoints(); ++i) placeCtrlRect(i, grid.getPoint(i).second);
+        for (int i = 0; i < grid.getNumPoints(); ++i)
+            placeCtrlRect(i, grid.getPoint(i).second);
     }
     meshEdit = qzNewPictureVersion();
     return true;
@@ -189,7 +194,8 @@ void qzHomoUI::rebuildCtrlRects() {
 void qzHomoUI::deleteRetiredCtrlRects() {
     std::vector<qzHomoCtrlRect*> retired;
     retired.swap(retiredCtrlRects);
-    for (qzHomoCtrlRect* handle : retired) delete handle;
+    for (qzHomoCtrlRect* handle : retired)
+        delete handle;
 }
 
 void qzHomoUI::placeCtrlRect(int i, ofVec2f d) {
@@ -254,14 +260,25 @@ void qzHomoUI::selectNeighbourCtrlRect(int direction) {
         int next = activeCtrlRect;
         bool known = true;
         switch (direction) {
-        case LEFT: next -= 1; break;
-        case UP: next -= stride; break;
-        case RIGHT: next += 1; break;
-        case DOWN: next += stride; break;
-        default: known = false; break;
+        case LEFT:
+            next -= 1;
+            break;
+        case UP:
+            next -= stride;
+            break;
+        case RIGHT:
+            next += 1;
+            break;
+        case DOWN:
+            next += stride;
+            break;
+        default:
+            known = false;
+            break;
         }
         if (known) {
-            while (next < 0) next += n;
+            while (next < 0)
+                next += n;
             activeCtrlRect = next % n;
         }
     }
@@ -272,14 +289,19 @@ void qzHomoUI::moveSelectedCtrlRect(ofVec2f offset) {
     if (activeCtrlRect < 0 || activeCtrlRect >= static_cast<int>(ctrlRects.size())) return;
     qzHomoCtrlRect* handle = ctrlRects[activeCtrlRect];
     // From its point at the current size: the offset is the only change.
-    if (activeCtrlRect < grid.getNumPoints()) placeCtrlRect(activeCtrlRect, grid.getPoint(activeCtrlRect).second);
+    if (activeCtrlRect < grid.getNumPoints())
+        placeCtrlRect(activeCtrlRect, grid.getPoint(activeCtrlRect).second);
     handle->setPosition(handle->getPosition() + offset);
 }
 
 // --- splits ---
 
-bool qzHomoUI::splitHorizontal() { return split(true); }
-bool qzHomoUI::splitVertical() { return split(false); }
+bool qzHomoUI::splitHorizontal() {
+    return split(true);
+}
+bool qzHomoUI::splitVertical() {
+    return split(false);
+}
 
 bool qzHomoUI::splitOnlyLeavesRearranged() const {
     return ctrlPntRearrangedByHomo && !grid.getOverlap().isZero();

@@ -38,7 +38,7 @@ class qzHomoUI;
 
 //! The record of a quad's focused event.
 struct HomoUIFocusEventArgs {
-    qzHomoUI* homoUI = nullptr;   //!< the quad that was pressed
+    qzHomoUI* homoUI = nullptr; //!< the quad that was pressed
 };
 
 class qzHomoUI : public qzFullContainer {
@@ -139,18 +139,18 @@ public:
     const std::vector<ofVec2f>& getMeshTexCoords() const { return meshTexCoords; }
     const std::vector<ofVec2f>& getMeshVertices() const { return meshVertices; }
 
-    ofEvent<qzMouseEventArgs> texPressed;     //!< body pressed, handles hidden; x, y input 0..1
-    ofEvent<qzMouseEventArgs> texDragged;     //!< the same for a drag
-    ofEvent<qzMouseEventArgs> texReleased;    //!< the same for a release
-    ofEvent<HomoUIFocusEventArgs> focused;    //!< the quad or one of its handles was pressed
+    ofEvent<qzMouseEventArgs> texPressed;  //!< body pressed, handles hidden; x, y input 0..1
+    ofEvent<qzMouseEventArgs> texDragged;  //!< the same for a drag
+    ofEvent<qzMouseEventArgs> texReleased; //!< the same for a release
+    ofEvent<HomoUIFocusEventArgs> focused; //!< the quad or one of its handles was pressed
 
 private:
     // Marks (depth) that a handle event is being handled, so handle deletions wait.
     struct HandleEventScope;
 
-    void onCornerCtrlRectMoved(CtrlRectEventArgs& args);   // marks the homography on real moves
-    void onCtrlRectMoved(CtrlRectEventArgs& args);         // handle centre -> destination
-    void onCtrlRectPressed(qzMouseEventArgs& args);        // active handle, selection, focus
+    void onCornerCtrlRectMoved(CtrlRectEventArgs& args); // marks the homography on real moves
+    void onCtrlRectMoved(CtrlRectEventArgs& args);       // handle centre -> destination
+    void onCtrlRectPressed(qzMouseEventArgs& args);      // active handle, selection, focus
     void onPressed(qzMouseEventArgs& args);
     void onDragged(qzMouseEventArgs& args);
     void onReleased(qzMouseEventArgs& args);
@@ -172,9 +172,11 @@ private:
     bool cellsUsable() const;
     // What the mesh is built from: equal inputs build equal meshes.
     struct MeshInputs {
-        std::uint64_t edit = 0;  // meshEdit
-        int rows = 0, cols = 0;  // the subdivision
-        bool operator==(const MeshInputs& o) const { return edit == o.edit && rows == o.rows && cols == o.cols; }
+        std::uint64_t edit = 0; // meshEdit
+        int rows = 0, cols = 0; // the subdivision
+        bool operator==(const MeshInputs& o) const {
+            return edit == o.edit && rows == o.rows && cols == o.cols;
+        }
     };
     MeshInputs meshInputs() const { return {meshEdit, texRows, texCols}; }
     // The handles' rectangles and centres, read again after any handle moved or the list
@@ -189,13 +191,13 @@ private:
     // Whether a split request would only leave rearranged mode.
     bool splitOnlyLeavesRearranged() const;
 
-    bool ctrlPntRearrangedByHomo = true;    // non-corner points follow the corner homography
-    bool ctrlRectsVisible = false;          // handles attached as children
-    bool selected = false;                  // the renderer's current quad
-    bool textureVisible = true;             // the warped texture is drawn
-    int activeCtrlRect = -1;                // the active handle, -1 none
-    int texRows = 25;                       // sub-quads per unit of source height, >= 1
-    int texCols = 25;                       // sub-quads per unit of source width, >= 1
+    bool ctrlPntRearrangedByHomo = true;              // non-corner points follow the corner homography
+    bool ctrlRectsVisible = false;                    // handles attached as children
+    bool selected = false;                            // the renderer's current quad
+    bool textureVisible = true;                       // the warped texture is drawn
+    int activeCtrlRect = -1;                          // the active handle, -1 none
+    int texRows = 25;                                 // sub-quads per unit of source height, >= 1
+    int texCols = 25;                                 // sub-quads per unit of source width, >= 1
     std::uint64_t meshEdit = qzNewPictureVersion();   // new at each edit of grid, points or input
     std::uint64_t cornerMove = qzNewPictureVersion(); // new at each real move of a corner handle
     std::uint64_t handleMove = qzNewPictureVersion(); // new at each handle move, add or removal
@@ -217,10 +219,10 @@ private:
     // and texture coordinate interleaved per vertex, and the indices.
     ofBufferObject meshVertexBuffer;
     ofBufferObject meshIndexBuffer;
-    qzCache<std::uint64_t> meshBuffers;              // what they hold: the mesh's version
-    std::vector<qzHomoCtrlRect*> retiredCtrlRects;   // unlistened, detached, not yet deleted
-    int handleEventDepth = 0;               // handle events being handled right now
-    bool placingCtrlRect = false;           // a handle is being put onto its destination
-    mutable HitCache hits;                  // hitTest's view of the handles
-    mutable qzCache<std::uint64_t> hitsFor; // hits, read at handleMove
+    qzCache<std::uint64_t> meshBuffers;            // what they hold: the mesh's version
+    std::vector<qzHomoCtrlRect*> retiredCtrlRects; // unlistened, detached, not yet deleted
+    int handleEventDepth = 0;                      // handle events being handled right now
+    bool placingCtrlRect = false;                  // a handle is being put onto its destination
+    mutable HitCache hits;                         // hitTest's view of the handles
+    mutable qzCache<std::uint64_t> hitsFor;        // hits, read at handleMove
 };

@@ -35,8 +35,8 @@ int subdivisions(float extent, float step) {
 
 // Per-cell sub-division counts of a grid, and whether its cell blocks fit together.
 struct MeshPlan {
-    std::vector<int> subRows;   // per grid row
-    std::vector<int> subCols;   // per grid column
+    std::vector<int> subRows; // per grid row
+    std::vector<int> subCols; // per grid column
 
     bool make(const qzHomoGrid& g, float sx, float sy) {
         const int rows = g.getTotalRows();
@@ -59,7 +59,8 @@ struct MeshPlan {
             }
             totalRows += subRows[r];
         }
-        for (int c = 0; c < cols; ++c) totalCols += subCols[c];
+        for (int c = 0; c < cols; ++c)
+            totalCols += subCols[c];
         return totalRows * totalCols <= kMaxMeshVertices;
     }
 };
@@ -94,8 +95,10 @@ void qzHomoUI::buildMesh() {
     const ofMatrix4x4 inv = g.getInverseHomography();
 
     long long vertexCount = 1, rowsTotal = 1;
-    for (int n : plan.subCols) vertexCount += n;
-    for (int n : plan.subRows) rowsTotal += n;
+    for (int n : plan.subCols)
+        vertexCount += n;
+    for (int n : plan.subRows)
+        rowsTotal += n;
     vertexCount *= rowsTotal;
     meshVertices.reserve(static_cast<std::size_t>(vertexCount));
     meshTexCoords.reserve(static_cast<std::size_t>(vertexCount));
@@ -340,7 +343,8 @@ bool qzHomoUI::hitTest(const ofVec2f& point) const {
     if (!qzContainer::hitTest(point)) return false;
     const HitCache& cache = hitCache();
     // Every cell lies between handle centres, so nothing outside the handles' bounds is hit.
-    if (!(point.x >= cache.low.x && point.x < cache.high.x && point.y >= cache.low.y && point.y < cache.high.y))
+    if (!(point.x >= cache.low.x && point.x < cache.high.x && point.y >= cache.low.y &&
+          point.y < cache.high.y))
         return false;
     // A quad without handles for its grid (none made yet) has no cells to hit.
     if (cellsUsable()) {
@@ -365,7 +369,8 @@ bool qzHomoUI::hitTest(const ofVec2f& point) const {
             continue;
         }
         const ofVec2f local = point - cache.first[i];
-        if (!(local.x < 0 || local.y < 0 || local.x >= cache.sizes[i].x || local.y >= cache.sizes[i].y)) return true;
+        if (!(local.x < 0 || local.y < 0 || local.x >= cache.sizes[i].x || local.y >= cache.sizes[i].y))
+            return true;
     }
     return false;
 }

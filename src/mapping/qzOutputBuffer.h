@@ -51,7 +51,8 @@ public:
         bool operator==(const Facts& o) const {
             return ownContext == o.ownContext && keyed == o.keyed && changed == o.changed && held == o.held &&
                    read == o.read && fullRedraw == o.fullRedraw && oneToOne == o.oneToOne &&
-                   writesTexels == o.writesTexels && copyable == o.copyable && blendIdentity == o.blendIdentity;
+                   writesTexels == o.writesTexels && copyable == o.copyable &&
+                   blendIdentity == o.blendIdentity;
         }
     };
     //! How the picture is made.
@@ -136,13 +137,13 @@ private:
     //! Whether `plan` was made for this allocation of the buffer in the current context.
     bool fits(const Plan& plan) const;
 
-    ofFbo fbo;               //!< the output frame buffer, as large as the renderer
-    int width = 0;           //!< the renderer's size, the buffer's even when it was refused
+    ofFbo fbo;     //!< the output frame buffer, as large as the renderer
+    int width = 0; //!< the renderer's size, the buffer's even when it was refused
     int height = 0;
-    qzCache<Key> drawn;      //!< the key fbo was last filled from
-    qzCache<Key> shown;      //!< the last frame's key (nothing held after a frame without one)
+    qzCache<Key> drawn;           //!< the key fbo was last filled from
+    qzCache<Key> shown;           //!< the last frame's key (nothing held after a frame without one)
     std::uint64_t allocation = 0; //!< new at each allocate (qzNewPictureVersion)
-    bool holdsShown = false; //!< the last frame's path went through fbo: it holds that picture
-    bool read = false;       //!< someone reads fbo every frame
-    bool fullRedraw = false; //!< the test switch
+    bool holdsShown = false;      //!< the last frame's path went through fbo: it holds that picture
+    bool read = false;            //!< someone reads fbo every frame
+    bool fullRedraw = false;      //!< the test switch
 };

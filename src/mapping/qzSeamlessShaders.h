@@ -3,8 +3,8 @@
 // textures in texels). The pass draws the widened region as a mesh of cells cut at every key
 // segment's edge where the gain bends (keys on one line make one segment), so that inside a
 // cell each band's gain is linear in x or in y: the gains are worked out per vertex on the CPU
-// and interpolated exactly (up to rounding), and each pixel only multiplies them. Adjacent cells have vertices of their own, so a band's gain may jump at
-// its inner edge (a first key below 1).
+// and interpolated exactly (up to rounding), and each pixel only multiplies them. Adjacent cells have
+// vertices of their own, so a band's gain may jump at its inner edge (a first key below 1).
 
 //! Vertex stage: passes the texel coordinate (texture coordinate 0) and the four band gains
 //! (left, right, top, bottom) of the vertex.

@@ -65,8 +65,8 @@ struct Band {
     int segment(float p) const {
         if (!active()) return -1;
         for (int i = 0; i <= n - 2; ++i) {
-            const bool in = far ? (1.0f - o * a0(i) <= p && p < 1.0f - o * a1(i))
-                                : (o * a1(i) < p && p <= o * a0(i));
+            const bool in =
+                far ? (1.0f - o * a0(i) <= p && p < 1.0f - o * a1(i)) : (o * a1(i) < p && p <= o * a0(i));
             if (in) return i;
         }
         return -1;
@@ -85,7 +85,8 @@ std::vector<float> cutsOf(const Band& a, const Band& b) {
     std::vector<float> cuts{0.0f, 1.0f};
     a.addCuts(cuts);
     b.addCuts(cuts);
-    for (float& c : cuts) c = std::min(1.0f, std::max(0.0f, c));
+    for (float& c : cuts)
+        c = std::min(1.0f, std::max(0.0f, c));
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     return cuts;
@@ -100,8 +101,8 @@ bool texelAligned(float origin, float extent, float size) {
 } // namespace
 
 qzSeamlessUnit::qzSeamlessUnit()
-    : leftColorKeys(defaultColorKeys()), rightColorKeys(defaultColorKeys()),
-      topColorKeys(defaultColorKeys()), bottomColorKeys(defaultColorKeys()) {}
+    : leftColorKeys(defaultColorKeys()), rightColorKeys(defaultColorKeys()), topColorKeys(defaultColorKeys()),
+      bottomColorKeys(defaultColorKeys()) {}
 
 const ofTexture& qzSeamlessUnit::getTexture() const {
     return fbo.isAllocated() ? fbo.getTexture() : texture;
@@ -136,10 +137,18 @@ void qzSeamlessUnit::setTexture(qzHasTexture* source_) {
 void qzSeamlessUnit::setColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& border,
                                   const std::vector<float>& keys) {
     switch (border.value) {
-    case qzHomoOverlap::LEFT_BORDER: setLeftColorKeys(keys); break;
-    case qzHomoOverlap::RIGHT_BORDER: setRightColorKeys(keys); break;
-    case qzHomoOverlap::BOTTOM_BORDER: setBottomColorKeys(keys); break;
-    case qzHomoOverlap::TOP_BORDER: setTopColorKeys(keys); break;
+    case qzHomoOverlap::LEFT_BORDER:
+        setLeftColorKeys(keys);
+        break;
+    case qzHomoOverlap::RIGHT_BORDER:
+        setRightColorKeys(keys);
+        break;
+    case qzHomoOverlap::BOTTOM_BORDER:
+        setBottomColorKeys(keys);
+        break;
+    case qzHomoOverlap::TOP_BORDER:
+        setTopColorKeys(keys);
+        break;
     default:
         setLeftColorKeys(keys);
         setRightColorKeys(keys);
@@ -168,10 +177,14 @@ void qzSeamlessUnit::setBottomColorKeys(const std::vector<float>& keys) {
 
 std::vector<float> qzSeamlessUnit::getColorKeys(const ofxEnum<qzHomoOverlap::BorderType>& border) const {
     switch (border.value) {
-    case qzHomoOverlap::LEFT_BORDER: return leftColorKeys;
-    case qzHomoOverlap::RIGHT_BORDER: return rightColorKeys;
-    case qzHomoOverlap::BOTTOM_BORDER: return bottomColorKeys;
-    case qzHomoOverlap::TOP_BORDER: return topColorKeys;
+    case qzHomoOverlap::LEFT_BORDER:
+        return leftColorKeys;
+    case qzHomoOverlap::RIGHT_BORDER:
+        return rightColorKeys;
+    case qzHomoOverlap::BOTTOM_BORDER:
+        return bottomColorKeys;
+    case qzHomoOverlap::TOP_BORDER:
+        return topColorKeys;
     default:
         if (leftColorKeys == rightColorKeys && rightColorKeys == bottomColorKeys &&
             bottomColorKeys == topColorKeys) {
@@ -395,9 +408,11 @@ void qzSeamlessUnit::update(bool bufferWanted) {
     // A buffer of the pass's size, for whoever asks for it even when nothing is drawn now.
     // Without one (a region of size 0, a refused one) begin would leave the current target
     // bound, and the pass would draw over it.
-    const bool hasBuffer = input != nullptr && (bufferWanted || step == PassStep::Draw) && ensureBuffer(*input);
+    const bool hasBuffer =
+        input != nullptr && (bufferWanted || step == PassStep::Draw) && ensureBuffer(*input);
     switch (step) {
-    case PassStep::None: break;
+    case PassStep::None:
+        break;
     case PassStep::StandIn:
         // A buffer is made and filled only when someone asks for it (one made before stays
         // until the settings change: no churn when asked often).
@@ -409,7 +424,9 @@ void qzSeamlessUnit::update(bool bufferWanted) {
     }
 }
 
-void qzSeamlessUnit::render() { update(false); }
+void qzSeamlessUnit::render() {
+    update(false);
+}
 
 void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
     ofTexture* input = &inputTexture;
@@ -468,7 +485,8 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
             glTexCoordPointer(2, GL_FLOAT, stride, passMesh.data() + 2);
             if (gains >= 0) {
                 glEnableVertexAttribArray(static_cast<GLuint>(gains));
-                glVertexAttribPointer(static_cast<GLuint>(gains), 4, GL_FLOAT, GL_FALSE, stride, passMesh.data() + 4);
+                glVertexAttribPointer(static_cast<GLuint>(gains), 4, GL_FLOAT, GL_FALSE, stride,
+                                      passMesh.data() + 4);
             }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(passIndices.size()), GL_UNSIGNED_INT,
                            passIndices.data());
@@ -514,6 +532,7 @@ ofRectangle qzSeamlessUnit::clampROI(ofRectangle r) {
 
 std::vector<float> qzSeamlessUnit::defaultColorKeys() {
     std::vector<float> keys;
-    for (int i = 0; i <= 4; ++i) keys.push_back(1.0f - static_cast<float>(i) * 0.25f);
+    for (int i = 0; i <= 4; ++i)
+        keys.push_back(1.0f - static_cast<float>(i) * 0.25f);
     return keys;
 }

@@ -130,7 +130,7 @@ public:
     //! 1, 0.75, 0.5, 0.25, 0.
     static std::vector<float> defaultColorKeys();
 
-    bool yFlip = false;   //!< mirror the picture vertically; owners write it directly
+    bool yFlip = false; //!< mirror the picture vertically; owners write it directly
 
 private:
     //! Floats per vertex of the blend mesh: position (2), texel coordinate (2), band gains (4).
@@ -183,26 +183,26 @@ private:
     //! The input's texture, or null without an allocated one.
     ofTexture* inputTexture() const;
 
-    ofRectangle roi{0.0f, 0.0f, 1.0f, 1.0f};   //!< normalised input coordinates, inside 0..1
-    ofRectangle extendedROI;                     //!< roi widened by half of each overlap
-    ofTexture texture;                           //!< never allocated: returned without fbo
-    ofFbo fbo;                                   //!< the output
-    qzHasTexture* source = nullptr;              //!< the input, not owned
-    qzHomoOverlap overlap;                       //!< band widths, fractions of roi's size
-    std::vector<float> leftColorKeys;            //!< gain keys, inner edge first
+    ofRectangle roi{0.0f, 0.0f, 1.0f, 1.0f}; //!< normalised input coordinates, inside 0..1
+    ofRectangle extendedROI;                 //!< roi widened by half of each overlap
+    ofTexture texture;                       //!< never allocated: returned without fbo
+    ofFbo fbo;                               //!< the output
+    qzHasTexture* source = nullptr;          //!< the input, not owned
+    qzHomoOverlap overlap;                   //!< band widths, fractions of roi's size
+    std::vector<float> leftColorKeys;        //!< gain keys, inner edge first
     std::vector<float> rightColorKeys;
     std::vector<float> topColorKeys;
     std::vector<float> bottomColorKeys;
     std::uint64_t layoutVersion = qzNewPictureVersion(); //!< new at each set of roi, overlap, input
     std::uint64_t keysVersion = qzNewPictureVersion();   //!< new at each set of a key list
-    qzCache<std::uint64_t> widened;              //!< extendedROI, from layoutVersion
-    qzCache<ofVec2f> buffer;                     //!< fbo, allocated at that size
-    qzCache<PassInputs> buffered;                //!< the pass fbo holds
-    qzCache<PassInputs> pass;                    //!< the pass the quad draws (fbo, or the input itself)
-    bool bufferRefused = false;                  //!< refused for this layout: not asked again
-    bool refusalUnread = false;                  //!< for takeBufferRefusal
-    int refusedWidth = 0, refusedHeight = 0;     //!< the size last refused
-    std::vector<float> passMesh;                 //!< blend mesh vertices, kPassVertexFloats each
-    std::vector<unsigned int> passIndices;       //!< two triangles per cell
-    qzCache<PassMeshInputs> passMeshFor;         //!< what passMesh was built from
+    qzCache<std::uint64_t> widened;                      //!< extendedROI, from layoutVersion
+    qzCache<ofVec2f> buffer;                             //!< fbo, allocated at that size
+    qzCache<PassInputs> buffered;                        //!< the pass fbo holds
+    qzCache<PassInputs> pass;                //!< the pass the quad draws (fbo, or the input itself)
+    bool bufferRefused = false;              //!< refused for this layout: not asked again
+    bool refusalUnread = false;              //!< for takeBufferRefusal
+    int refusedWidth = 0, refusedHeight = 0; //!< the size last refused
+    std::vector<float> passMesh;             //!< blend mesh vertices, kPassVertexFloats each
+    std::vector<unsigned int> passIndices;   //!< two triangles per cell
+    qzCache<PassMeshInputs> passMeshFor;     //!< what passMesh was built from
 };

@@ -37,7 +37,8 @@ void qzTextureSet::clear() {
 }
 
 void qzTextureSet::deleteAll() {
-    for (qzHasTexture* wrapper : textures) delete wrapper;
+    for (qzHasTexture* wrapper : textures)
+        delete wrapper;
     textures.clear();
     // Counts belong to owned wrappers only: a freed address may come back from a later new.
     useCounts.clear();

@@ -43,8 +43,8 @@ private:
     qzHasTexture(const qzHasTexture&) = delete;
     qzHasTexture& operator=(const qzHasTexture&) = delete;
 
-    ofTexture texture;                        //!< shares its GL texture with the texture it was made from
-    std::shared_ptr<std::uint64_t> version;   //!< content version, shared with the copies
+    ofTexture texture;                      //!< shares its GL texture with the texture it was made from
+    std::shared_ptr<std::uint64_t> version; //!< content version, shared with the copies
 };
 
 //! An ordered set of owned texture wrappers and the ordered list of active ones that consumers

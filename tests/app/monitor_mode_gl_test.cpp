@@ -123,7 +123,9 @@ protected:
 
 // Writes down every value the parameter's change event carries.
 struct BoolWatch {
-    explicit BoolWatch(ofParameter<bool>& p) : parameter(p) { ofAddListener(parameter, this, &BoolWatch::on); }
+    explicit BoolWatch(ofParameter<bool>& p) : parameter(p) {
+        ofAddListener(parameter, this, &BoolWatch::on);
+    }
     ~BoolWatch() { ofRemoveListener(parameter, this, &BoolWatch::on); }
     void on(bool& v) { seen.push_back(v); }
     ofParameter<bool>& parameter;
@@ -374,10 +376,9 @@ TEST_F(MonitorModeTest, KeysTypedInTheOutputWindowActAsInTheMainWindowAndLeaveIt
         int glfwKey;
         int mods;
     };
-    const std::vector<Key> keys{{GLFW_KEY_L, 0},     {GLFW_KEY_TAB, 0},   {GLFW_KEY_RIGHT, 0},
-                                {GLFW_KEY_DOWN, 0},  {GLFW_KEY_R, 0},     {GLFW_KEY_TAB, 0},
-                                {GLFW_KEY_LEFT, 0},  {GLFW_KEY_UP, 0},    {GLFW_KEY_F11, 0},
-                                {GLFW_KEY_F11, 0}};
+    const std::vector<Key> keys{{GLFW_KEY_L, 0},   {GLFW_KEY_TAB, 0}, {GLFW_KEY_RIGHT, 0}, {GLFW_KEY_DOWN, 0},
+                                {GLFW_KEY_R, 0},   {GLFW_KEY_TAB, 0}, {GLFW_KEY_LEFT, 0},  {GLFW_KEY_UP, 0},
+                                {GLFW_KEY_F11, 0}, {GLFW_KEY_F11, 0}};
     QuadState typedIn[2];
     ofAppGLFWWindow* const windows[2] = {output(), window.get()};
     for (int w = 0; w < 2; ++w) {
@@ -421,8 +422,8 @@ TEST_F(MonitorModeTest, KeysInTheOutputWindowLoseNoGLObject) {
     turnOn();
     ASSERT_TRUE(app->outputWindow);
     const ofGLObjectCounts before = ofGetGLObjectCounts();
-    const int cycle[] = {GLFW_KEY_R, GLFW_KEY_T, GLFW_KEY_TAB, GLFW_KEY_LEFT, GLFW_KEY_UP,
-                         GLFW_KEY_RIGHT, GLFW_KEY_DOWN, GLFW_KEY_T, GLFW_KEY_R, GLFW_KEY_TAB};
+    const int cycle[] = {GLFW_KEY_R,     GLFW_KEY_T,    GLFW_KEY_TAB, GLFW_KEY_LEFT, GLFW_KEY_UP,
+                         GLFW_KEY_RIGHT, GLFW_KEY_DOWN, GLFW_KEY_T,   GLFW_KEY_R,    GLFW_KEY_TAB};
     testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -443,7 +444,8 @@ TEST_F(MonitorModeTest, KeysInTheOutputWindowLoseNoGLObject) {
     pass();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ofGetGLObjectCounts(), before);
-    EXPECT_EQ(log.find("another GL context"), std::string::npos) << "every blend buffer is the main window's: " << log;
+    EXPECT_EQ(log.find("another GL context"), std::string::npos)
+        << "every blend buffer is the main window's: " << log;
     expectOutputInPlace();
 
     // The quads still show the card: their blend passes ran in the main window's context.
@@ -451,8 +453,8 @@ TEST_F(MonitorModeTest, KeysInTheOutputWindowLoseNoGLObject) {
     const qzHomoUI* current = app->renderer->getCurrentHomo();
     ASSERT_NE(current, nullptr);
     const qzHomoGrid grid = current->getGrid(); // destinations normalised over the quad
-    const ofVec2f middle = (grid.getTopLeftPoint().second + grid.getBottomRightPoint().second) * 0.5f *
-                           current->getSize();
+    const ofVec2f middle =
+        (grid.getTopLeftPoint().second + grid.getBottomRightPoint().second) * 0.5f * current->getSize();
     EXPECT_FALSE(windowPixel(int(middle.x), int(middle.y)) == (RGBA{0, 0, 0, 255}));
     EXPECT_NO_GL_ERROR();
 }
@@ -512,7 +514,8 @@ TEST_F(MonitorModeTest, AnOutputWindowClosedFromOutsideEndsMonitorModeAtOnce) {
     EXPECT_TRUE(closed->isClosed());
     EXPECT_FALSE(app->outputWindow);
     EXPECT_EQ(monitorMode.seen, std::vector<bool>{false}) << "through the parameter's setter";
-    EXPECT_EQ(mainFrame()->getChildren(), (std::vector<qzContainer*>{app->renderer.get(), app->panelUI.get()}));
+    EXPECT_EQ(mainFrame()->getChildren(),
+              (std::vector<qzContainer*>{app->renderer.get(), app->panelUI.get()}));
     EXPECT_EQ(qzFrame::getFrames().count(closed), 0u);
     EXPECT_EQ(ofGetMainLoop()->getWindows().size(), 1u);
 

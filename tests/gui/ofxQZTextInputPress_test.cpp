@@ -26,7 +26,7 @@ bool pressAt(ofxQZTextInput& input, float x, float y) {
     return input.mousePressed(press);
 }
 
-}  // namespace
+} // namespace
 
 TEST(TextInputPress, AnInputDestroyedByTheCommitItCausedIsLeftAlone) {
     ofParameter<std::string> first("First", "one"), second("Second", "two");

@@ -28,7 +28,9 @@ using Border = ofxEnum<qzHomoOverlap::BorderType>;
 
 using qzgltest::makeTexture;
 
-RGBA pattern(int x, int y, int seed) { return RGBA{(x * 5 + seed) % 256, (y * 7) % 256, (x * y + seed * 3) % 256, 255}; }
+RGBA pattern(int x, int y, int seed) {
+    return RGBA{(x * 5 + seed) % 256, (y * 7) % 256, (x * y + seed * 3) % 256, 255};
+}
 
 ofPixels readBack(const ofTexture& texture) {
     ofPixels pixels;
@@ -75,33 +77,54 @@ TEST_F(FrameReuseGL, BlendPassIsRedoneExactlyWhenSomethingItReadsChanged) {
         bool redone;
     } cases[] = {
         {"nothing", [](qzSeamlessUnit&) {}, false},
-        {"new texels, not marked", [&](qzSeamlessUnit&) {
+        {"new texels, not marked",
+         [&](qzSeamlessUnit&) {
              const ofTexture other = makeTexture(W, H, [](int x, int y) { return pattern(x, y, 40); });
              ofPixels pixels = readBack(other);
              input->getTexture().loadData(pixels);
-         }, false},
-        {"new texels, marked", [&](qzSeamlessUnit&) {
+         },
+         false},
+        {"new texels, marked",
+         [&](qzSeamlessUnit&) {
              ofPixels pixels = readBack(makeTexture(W, H, [](int x, int y) { return pattern(x, y, 70); }));
              input->getTexture().loadData(pixels);
              input->contentChanged();
-         }, true},
+         },
+         true},
         {"region", [](qzSeamlessUnit& u) { u.setROI(ofRectangle(0.2f, 0.1f, 0.5f, 0.6f)); }, true},
         {"overlap", [](qzSeamlessUnit& u) { u.setOverlap(qzHomoOverlap(0.3f, 0.1f, 0.2f, 0.4f)); }, true},
-        {"keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), {0.3f, 1, 0.2f}); },
+        {"keys",
+         [](qzSeamlessUnit& u) {
+             u.setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), {0.3f, 1, 0.2f});
+         },
          true},
-        {"same keys again", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), {0.3f, 1, 0.2f}); },
+        {"same keys again",
+         [](qzSeamlessUnit& u) {
+             u.setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), {0.3f, 1, 0.2f});
+         },
          true},
-        {"left keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::LEFT_BORDER), {0.9f, 0.1f, 0.6f}); },
+        {"left keys",
+         [](qzSeamlessUnit& u) {
+             u.setColorKeys(Border(qzHomoOverlap::LEFT_BORDER), {0.9f, 0.1f, 0.6f});
+         },
          true},
-        {"top keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::TOP_BORDER), {1, 0.4f, 0.5f, 0}); },
+        {"top keys",
+         [](qzSeamlessUnit& u) {
+             u.setColorKeys(Border(qzHomoOverlap::TOP_BORDER), {1, 0.4f, 0.5f, 0});
+         },
          true},
-        {"bottom keys", [](qzSeamlessUnit& u) { u.setColorKeys(Border(qzHomoOverlap::BOTTOM_BORDER), {0.2f, 0.8f}); },
+        {"bottom keys",
+         [](qzSeamlessUnit& u) {
+             u.setColorKeys(Border(qzHomoOverlap::BOTTOM_BORDER), {0.2f, 0.8f});
+         },
          true},
         {"flip", [](qzSeamlessUnit& u) { u.yFlip = !u.yFlip; }, true},
-        {"another input", [&](qzSeamlessUnit& u) {
+        {"another input",
+         [&](qzSeamlessUnit& u) {
              current = set.get(1);
              u.setTexture(current);
-         }, true},
+         },
+         true},
     };
 
     qzSeamlessUnit unit;
@@ -137,7 +160,9 @@ TEST_F(FrameReuseGL, BlendPassIsRedoneExactlyWhenSomethingItReadsChanged) {
 TEST_F(FrameReuseGL, OnlyTexelAlignedPassesSampleNearestAndTheInputKeepsItsFilters) {
     const int W = 100, H = 80;
     qzTextureSet set;
-    set.add(makeTexture(W, H, [](int x, int) { return x % 2 ? RGBA{255, 255, 255, 255} : RGBA{0, 0, 0, 255}; }));
+    set.add(makeTexture(W, H, [](int x, int) {
+        return x % 2 ? RGBA{255, 255, 255, 255} : RGBA{0, 0, 0, 255};
+    }));
     const struct {
         ofRectangle roi;
         qzHomoOverlap overlap;
@@ -268,15 +293,18 @@ TEST_F(RendererReuseGL, OutputBufferIsKeptOnlyWhileNoQuadsPictureCanHaveChanged)
         {"a quad shown again", [&] { first->setVisible(true); }, false},
         {"texture off", [&] { second->setTextureVisible(false); }, false},
         {"texture on", [&] { second->setTextureVisible(true); }, false},
-        {"quads' order", [&] { (renderer->getChildren().back() == first ? second : first)->bringToFront(); }, false},
+        {"quads' order", [&] { (renderer->getChildren().back() == first ? second : first)->bringToFront(); },
+         false},
         {"handles shown", [&] { first->setCtrlRectsVisible(true); }, false},
         {"handles still shown", [] {}, false},
         {"handles hidden", [&] { first->setCtrlRectsVisible(false); }, false},
-        {"a corner moved", [&] {
+        {"a corner moved",
+         [&] {
              first->setCtrlRectsVisible(true);
              first->getCtrlRects().at(0)->setPosition(ofVec2f(3, 4));
              first->setCtrlRectsVisible(false);
-         }, false},
+         },
+         false},
         {"a resize", [&] { frame->setSize(ofVec2f(150, 110)); }, false},
         {"the renderer set to its own size", [&] { renderer->setSize(renderer->getSize()); }, false},
         {"nothing after that", [] {}, true},
@@ -302,8 +330,9 @@ TEST_F(RendererReuseGL, OutputBufferIsKeptOnlyWhileNoQuadsPictureCanHaveChanged)
 // The blit samples nearest when it is 1:1: every window pixel is the buffer's pixel, and the
 // buffer's filters and the blending state are as they were.
 TEST_F(RendererReuseGL, OutputBlitShowsTheBufferPixelForPixel) {
-    for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.3f, 0.3f, 0.2f, 0.2f));
-    renderer->getTexture();  // asked for: the frame goes through the buffer
+    for (qzHomoUI* homo : renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.3f, 0.3f, 0.2f, 0.2f));
+    renderer->getTexture(); // asked for: the frame goes through the buffer
     drawFrame();
     const ofPixels buffer = readBack(renderer->getTexture());
     ASSERT_EQ(buffer.getWidth(), width);
@@ -320,7 +349,8 @@ TEST_F(RendererReuseGL, OutputBlitShowsTheBufferPixelForPixel) {
 // the window's edges, upright as the window draws it, or mirrored in x or y. Every other pixel
 // keeps what the window held.
 TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
-    for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.3f, 0.3f, 0.2f, 0.2f));
+    for (qzHomoUI* homo : renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.3f, 0.3f, 0.2f, 0.2f));
     drawFrame();
     drawFrame();
     const ofPixels buffer = readBack(renderer->getTexture());
@@ -334,11 +364,23 @@ TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
         std::function<void(int, int, int&, int&)> place;
     } cases[] = {
         {"the window's own, shifted into the window",
-         [&] { ofSetupScreenOrtho(static_cast<float>(W), static_cast<float>(H), false); glTranslatef(13, 7, 0); },
-         [&](int s, int t, int& x, int& y) { x = s + 13; y = H - 1 - 7 - t; }},
+         [&] {
+             ofSetupScreenOrtho(static_cast<float>(W), static_cast<float>(H), false);
+             glTranslatef(13, 7, 0);
+         },
+         [&](int s, int t, int& x, int& y) {
+             x = s + 13;
+             y = H - 1 - 7 - t;
+         }},
         {"the window's own, shifted past its top left",
-         [&] { ofSetupScreenOrtho(static_cast<float>(W), static_cast<float>(H), false); glTranslatef(-21, -9, 0); },
-         [&](int s, int t, int& x, int& y) { x = s - 21; y = H - 1 + 9 - t; }},
+         [&] {
+             ofSetupScreenOrtho(static_cast<float>(W), static_cast<float>(H), false);
+             glTranslatef(-21, -9, 0);
+         },
+         [&](int s, int t, int& x, int& y) {
+             x = s - 21;
+             y = H - 1 + 9 - t;
+         }},
         {"y up",
          [&] {
              glMatrixMode(GL_PROJECTION);
@@ -348,7 +390,10 @@ TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
              glLoadIdentity();
              glTranslatef(-20, 30, 0);
          },
-         [&](int s, int t, int& x, int& y) { x = s - 20; y = t + 30; }},
+         [&](int s, int t, int& x, int& y) {
+             x = s - 20;
+             y = t + 30;
+         }},
         {"x mirrored",
          [&] {
              glMatrixMode(GL_PROJECTION);
@@ -358,7 +403,10 @@ TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
              glLoadIdentity();
              glTranslatef(5, 0, 0);
          },
-         [&](int s, int t, int& x, int& y) { x = W - 1 - 5 - s; y = t; }},
+         [&](int s, int t, int& x, int& y) {
+             x = W - 1 - 5 - s;
+             y = t;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -372,7 +420,8 @@ TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
         ofPixels expected;
         expected.allocate(W, H, 4);
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) expected.setColor(x, y, ofColor(0, 0, 255, 255));
+            for (int x = 0; x < W; ++x)
+                expected.setColor(x, y, ofColor(0, 0, 255, 255));
         for (int t = 0; t < H; ++t) {
             for (int s = 0; s < W; ++s) {
                 int x = 0, y = 0;
@@ -389,7 +438,7 @@ TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
             }
         }
         EXPECT_EQ(misses, 0);
-        renderer->getTexture();  // keeps the next frame on the buffer
+        renderer->getTexture(); // keeps the next frame on the buffer
     }
 }
 
@@ -397,7 +446,8 @@ TEST_F(RendererReuseGL, AKeptBufferLandsWhereItsDrawWouldPutIt) {
 // place, filling the buffer, keeping it), writes every pixel: then a window need not be
 // cleared first.
 TEST_F(RendererReuseGL, CoversTheViewportExactlyWhenItsDrawWritesEveryPixel) {
-    for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+    for (qzHomoUI* homo : renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
     window->setBackgroundAuto(false);
     const struct {
         const char* what;
@@ -437,7 +487,8 @@ TEST_F(RendererReuseGL, CoversTheViewportExactlyWhenItsDrawWritesEveryPixel) {
             const ofPixels shown = window_();
             int poisoned = 0;
             for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) poisoned += shown.getColor(x, y) == ofColor(255, 0, 255, 255);
+                for (int x = 0; x < width; ++x)
+                    poisoned += shown.getColor(x, y) == ofColor(255, 0, 255, 255);
             EXPECT_EQ(poisoned, 0) << "frame " << frameStep;
         }
     }
@@ -457,7 +508,7 @@ TEST_F(FrameReuseGL, AnExactCopyOfTheWholeInputIsDrawnFromTheInput) {
     const ofPixels copy = readBack(unit.getTexture());
     const ofPixels input = readBack(set.get(0)->getTexture());
     EXPECT_TRUE(samePixels(copy, input));
-    EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID);  // the copy is there now
+    EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID); // the copy is there now
 
     // Anything but the identity (here a flip) draws the pass and the quad shows the buffer.
     unit.yFlip = true;
@@ -465,7 +516,6 @@ TEST_F(FrameReuseGL, AnExactCopyOfTheWholeInputIsDrawnFromTheInput) {
     EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID);
     EXPECT_NO_GL_ERROR();
 }
-
 
 // While the picture changes every frame and no one asks for the buffer, the quads are drawn in
 // place: the window shows the very pixels (alpha too) the buffer blitted shows, asking for the
@@ -480,13 +530,17 @@ TEST_F(RendererReuseGL, APictureDrawnInPlaceIsTheOneTheBufferShows) {
         const char* what;
         std::function<void()> setup;
     } cases[] = {
-        {"two quads, half overlaps 0.1", [&] {
-             for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+        {"two quads, half overlaps 0.1",
+         [&] {
+             for (qzHomoUI* homo : renderer->getHomos())
+                 homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
          }},
-        {"four quads, one warped and split", [&] {
+        {"four quads, one warped and split",
+         [&] {
              renderer->add = true;
              renderer->add = true;
-             for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+             for (qzHomoUI* homo : renderer->getHomos())
+                 homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
              qzHomoUI* first = renderer->getHomos().at(0);
              first->splitHorizontal();
              first->setCtrlRectsVisible(true);
@@ -494,8 +548,10 @@ TEST_F(RendererReuseGL, APictureDrawnInPlaceIsTheOneTheBufferShows) {
              first->getCtrlRects().at(2)->setPosition(ofVec2f(51, 13));
              first->setCtrlRectsVisible(false);
          }},
-        {"an input with alpha drawn as it is", [&] {
-             for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap());
+        {"an input with alpha drawn as it is",
+         [&] {
+             for (qzHomoUI* homo : renderer->getHomos())
+                 homo->setOverlap(qzHomoOverlap());
              set.get(0)->getTexture().loadData(texels.data(), 64, 48, GL_RGBA);
          }},
     };
@@ -512,14 +568,16 @@ TEST_F(RendererReuseGL, APictureDrawnInPlaceIsTheOneTheBufferShows) {
         const ofPixels inPlace = window_();
         EXPECT_EQ(qzgltest::texturePixel(buffer, 1, 1), kPoison) << "the buffer was drawn";
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) ASSERT_EQ(inPlace.getColor(x, y).a, 255) << x << ", " << y;
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(inPlace.getColor(x, y).a, 255) << x << ", " << y;
 
         // Asked for, the buffer holds what the window shows, and the next frame goes through it.
         const ofPixels asked = readBack(renderer->getTexture());
         EXPECT_EQ(rgbMisses(asked, inPlace), 0);
         int translucent = 0;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) translucent += asked.getColor(x, y).a != 255;
+            for (int x = 0; x < width; ++x)
+                translucent += asked.getColor(x, y).a != 255;
         EXPECT_EQ(translucent, 0) << "the buffer is opaque";
         set.get(0)->contentChanged();
         drawFrame();
@@ -571,7 +629,8 @@ TEST_F(RendererReuseGL, OnlyADeclaredReaderKeepsChangedFramesOnTheBuffer) {
 // neither can be (not 1:1) nothing is drawn; never the undrawn buffer, never a copy through a
 // frame buffer name of the other context.
 TEST_F(RendererReuseGL, InAnotherContextNeitherAnUndrawnBufferNorAForeignCopyIsShown) {
-    for (qzHomoUI* homo : renderer->getHomos()) homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
+    for (qzHomoUI* homo : renderer->getHomos())
+        homo->setOverlap(qzHomoOverlap(0.2f, 0.2f, 0.2f, 0.2f));
     drawFrame();
     drawFrame();
     const ofPixels held = readBack(renderer->getTexture());
@@ -641,16 +700,21 @@ TEST_F(RendererReuseGL, EachFrameTakesThePathItsPlanNames) {
         {"the first frame after it", [] {}, Draw::Fill, true},
         {"nothing new", [] {}, Draw::Keep, true},
         {"handles shown", [&] { renderer->getHomos().at(0)->setCtrlRectsVisible(true); }, Draw::Fill, true},
-        {"handles hidden", [&] { renderer->getHomos().at(0)->setCtrlRectsVisible(false); }, Draw::InPlace, true},
-        {"a new input frame, read", [&] {
+        {"handles hidden", [&] { renderer->getHomos().at(0)->setCtrlRectsVisible(false); }, Draw::InPlace,
+         true},
+        {"a new input frame, read",
+         [&] {
              renderer->setOutputRead(true);
              set.get(0)->contentChanged();
-         }, Draw::Fill, true},
+         },
+         Draw::Fill, true},
         {"nothing new, read", [] {}, Draw::Keep, true},
-        {"a new input frame, no longer read", [&] {
+        {"a new input frame, no longer read",
+         [&] {
              renderer->setOutputRead(false);
              set.get(0)->contentChanged();
-         }, Draw::InPlace, true},
+         },
+         Draw::InPlace, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

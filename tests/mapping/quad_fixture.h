@@ -89,4 +89,4 @@ protected:
     qzHomoUI quad;
 };
 
-}  // namespace quadtest
+} // namespace quadtest

@@ -22,8 +22,8 @@ using qzgltest::RGBA;
 
 namespace {
 
-const RGBA black{0, 0, 0, 255}, white{255, 255, 255, 255}, green{0, 255, 0, 255},
-    yellow{255, 255, 0, 255}, red{255, 0, 0, 255};
+const RGBA black{0, 0, 0, 255}, white{255, 255, 255, 255}, green{0, 255, 0, 255}, yellow{255, 255, 0, 255},
+    red{255, 0, 0, 255};
 // The input's quadrants: none of them is a handle or outline colour.
 const RGBA topLeft{0, 0, 255, 255}, topRight{0, 255, 255, 255}, bottomLeft{255, 0, 255, 255},
     bottomRight{128, 128, 128, 255};
@@ -68,7 +68,8 @@ struct PixelCase {
 };
 
 void expectPixels(const Snapshot& s, std::initializer_list<PixelCase> cases, int tolerance = 4) {
-    for (const PixelCase& c : cases) EXPECT_TRUE(near(s.at(c.x, c.y), c.colour, tolerance)) << c.x << ", " << c.y;
+    for (const PixelCase& c : cases)
+        EXPECT_TRUE(near(s.at(c.x, c.y), c.colour, tolerance)) << c.x << ", " << c.y;
 }
 
 class QuadGLTest : public qzGLTest {
@@ -102,7 +103,7 @@ protected:
             frame->removeAll();
             quad.reset();
             qzFrame::remove(window);
-            delete frame;   // dropped from the registry: nothing else uses it
+            delete frame; // dropped from the registry: nothing else uses it
         }
         qzGLTest::TearDown();
     }
@@ -128,15 +129,22 @@ protected:
     std::unique_ptr<qzHomoUI> quad;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(QuadGLTest, IdentityMappingShowsThePictureInItsDestinationRectangle) {
     showPicture(centredGrid(1, 1));
     expectPixels(drawFrame(), {
-        {60, 60, topLeft},     {140, 60, topRight}, {60, 140, bottomLeft}, {140, 140, bottomRight},
-        {51, 51, topLeft},     {148, 148, bottomRight},
-        {25, 25, black},       {175, 100, black},   {100, 45, black},      {100, 152, black},
-    });
+                                  {60, 60, topLeft},
+                                  {140, 60, topRight},
+                                  {60, 140, bottomLeft},
+                                  {140, 140, bottomRight},
+                                  {51, 51, topLeft},
+                                  {148, 148, bottomRight},
+                                  {25, 25, black},
+                                  {175, 100, black},
+                                  {100, 45, black},
+                                  {100, 152, black},
+                              });
 }
 
 // Every cell and sub-quad of the mesh takes its texels from the matching place: with the
@@ -183,11 +191,17 @@ TEST_F(QuadGLTest, MovingACornerDestinationMovesThatCornerOfThePicture) {
     showPicture(centredGrid(1, 1));
     Snapshot s = drawFrame();
     EXPECT_TRUE(near(s.at(20, 20), black));
-    quad->getCtrlRects()[0]->setPosition(0, 0);   // top-left corner to (10, 10)
+    quad->getCtrlRects()[0]->setPosition(0, 0); // top-left corner to (10, 10)
     expectPixels(drawFrame(), {
-        {20, 20, topLeft},   {14, 14, topLeft},   {45, 45, topLeft},   {140, 140, bottomRight},
-        {145, 58, topRight}, {140, 30, black},    {30, 140, black},    {155, 155, black},
-    });
+                                  {20, 20, topLeft},
+                                  {14, 14, topLeft},
+                                  {45, 45, topLeft},
+                                  {140, 140, bottomRight},
+                                  {145, 58, topRight},
+                                  {140, 30, black},
+                                  {30, 140, black},
+                                  {155, 155, black},
+                              });
 }
 
 TEST_F(QuadGLTest, HandlesAreOutlinedSquaresWithARedIndexAndCellsAreOutlined) {
@@ -195,14 +209,24 @@ TEST_F(QuadGLTest, HandlesAreOutlinedSquaresWithARedIndexAndCellsAreOutlined) {
     quad->setTextureVisible(false);
     quad->setCtrlRectsVisible(true);
     quad->setSelected(true);
-    quad->selectNeighbourCtrlRect(qzHomoUI::RIGHT);   // handle 0 active
+    quad->selectNeighbourCtrlRect(qzHomoUI::RIGHT); // handle 0 active
     Snapshot s = drawFrame();
     // Handle 0 covers 40..59 x 40..59: its 19 x 19 outline runs along columns and rows 40 and 59.
-    expectPixels(s, {
-        {45, 40, yellow}, {40, 45, yellow}, {59, 45, yellow}, {45, 59, yellow},
-        {45, 39, black},  {39, 45, black},  {60, 45, black},  {45, 60, black},
-        {145, 40, green}, {159, 45, green}, {160, 45, black},  // handle 1, green
-    }, 2);
+    expectPixels(s,
+                 {
+                     {45, 40, yellow},
+                     {40, 45, yellow},
+                     {59, 45, yellow},
+                     {45, 59, yellow},
+                     {45, 39, black},
+                     {39, 45, black},
+                     {60, 45, black},
+                     {45, 60, black},
+                     {145, 40, green},
+                     {159, 45, green},
+                     {160, 45, black}, // handle 1, green
+                 },
+                 2);
     EXPECT_TRUE(s.anyIn(41, 41, 58, 58, red, 16)) << "index label";
     EXPECT_TRUE(s.anyIn(100, 49, 100, 51, green)) << "top cell edge";
     EXPECT_TRUE(s.anyIn(49, 100, 51, 100, green)) << "left cell edge";
@@ -237,16 +261,16 @@ TEST_F(QuadGLTest, DraggingAHandleThroughTheWindowFollowsThePointerAndStopsAtThe
     quad->setGrid(centredGrid(1, 1));
     quad->setCtrlRectsVisible(true);
     quadtest::QuadEventLog log(*quad);
-    pointer(50, 50);   // the top-left handle's centre
+    pointer(50, 50); // the top-left handle's centre
     button(GLFW_PRESS);
     EXPECT_EQ(quad->getActiveCtrlRect(), 0);
     EXPECT_TRUE(quad->isSelected());
     pointer(70, 60);
     EXPECT_EQ(quad->getGrid().getPoint(0).second, ofVec2f(0.35f, 0.3f));
-    pointer(-100, -50);   // out of the window: the drag goes on, the centre stops on the edge
+    pointer(-100, -50); // out of the window: the drag goes on, the centre stops on the edge
     EXPECT_EQ(quad->getGrid().getPoint(0).second, ofVec2f(0, 0));
     button(GLFW_RELEASE);
-    pointer(120, 120);   // no button: moves nothing
+    pointer(120, 120); // no button: moves nothing
     EXPECT_EQ(quad->getGrid().getPoint(0).second, ofVec2f(0, 0));
     EXPECT_EQ(log.lines, std::vector<std::string>{"focused"});
     const Snapshot s = drawFrame();
@@ -254,13 +278,13 @@ TEST_F(QuadGLTest, DraggingAHandleThroughTheWindowFollowsThePointerAndStopsAtThe
 }
 
 TEST_F(QuadGLTest, APressOnAHiddenHandlesCellReachesTheQuadBody) {
-    quad->setGrid(centredGrid(2, 2));   // rearranged mode: only the corner handles are shown
+    quad->setGrid(centredGrid(2, 2)); // rearranged mode: only the corner handles are shown
     quad->setCtrlRectsVisible(true);
     drawFrame();
     const ofVec2f centre = quad->getGrid().getPoint(4).second;
     {
         quadtest::QuadEventLog log(*quad);
-        pointer(100, 100);   // the hidden centre handle
+        pointer(100, 100); // the hidden centre handle
         button(GLFW_PRESS);
         pointer(130, 120);
         button(GLFW_RELEASE);
@@ -274,15 +298,15 @@ TEST_F(QuadGLTest, APressOnAHiddenHandlesCellReachesTheQuadBody) {
         pointer(100, 100);
         button(GLFW_PRESS);
         pointer(75, 125);
-        pointer(250, 100);   // off the window: still the quad's drag
+        pointer(250, 100); // off the window: still the quad's drag
         button(GLFW_RELEASE);
-        EXPECT_EQ(log.lines, (std::vector<std::string>{"focused", "texPressed 0.500 0.500 b0",
-                                                        "texDragged 0.250 0.750 b0", "texDragged 2.000 0.500 b0",
-                                                        "texReleased 2.000 0.500 b0"}));
+        EXPECT_EQ(log.lines, (std::vector<std::string>{
+                                 "focused", "texPressed 0.500 0.500 b0", "texDragged 0.250 0.750 b0",
+                                 "texDragged 2.000 0.500 b0", "texReleased 2.000 0.500 b0"}));
     }
     {
         quadtest::QuadEventLog log(*quad);
-        pointer(20, 20);   // outside every cell
+        pointer(20, 20); // outside every cell
         button(GLFW_PRESS);
         button(GLFW_RELEASE);
         EXPECT_TRUE(log.lines.empty());
@@ -298,13 +322,13 @@ struct KeyForwarder {
     void onKey(ofKeyEventArgs& args) { renderer->keyPressed(args.key); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(QuadGLTest, AFreelyMovedPointOfARendererQuadSurvivesRearrangedModeAndTab) {
     frame->removeAll();
     qzHomoRendererUI renderer(1, 1);
     KeyForwarder forwarder{&renderer};
-    struct Attached {   // detaches before the renderer goes, also when an assertion returns early
+    struct Attached { // detaches before the renderer goes, also when an assertion returns early
         qzFrame* frame;
         std::shared_ptr<ofAppGLFWWindow> window;
         KeyForwarder* forwarder;
@@ -313,7 +337,7 @@ TEST_F(QuadGLTest, AFreelyMovedPointOfARendererQuadSurvivesRearrangedModeAndTab)
             frame->removeAll();
         }
     } attached{frame, window, &forwarder};
-    frame->addChild(&renderer);   // the quad's handles reach their points here
+    frame->addChild(&renderer); // the quad's handles reach their points here
     ofAddListener(window->events().keyPressed, &forwarder, &KeyForwarder::onKey);
     const auto step = [&] {
         renderer.refresh();
@@ -327,13 +351,13 @@ TEST_F(QuadGLTest, AFreelyMovedPointOfARendererQuadSurvivesRearrangedModeAndTab)
         step();
     };
     qzHomoUI* homo = renderer.getHomos().at(0);
-    key(GLFW_KEY_C);   // show the handles
-    key(GLFW_KEY_H);   // no overlap: each split splits at once and leaves rearranged mode
+    key(GLFW_KEY_C); // show the handles
+    key(GLFW_KEY_H); // no overlap: each split splits at once and leaves rearranged mode
     key(GLFW_KEY_V);
     ASSERT_EQ(homo->getCtrlRects().size(), 9u);
     ASSERT_TRUE(quadtest::nearVec(homo->getGrid().getPoint(4).second, ofVec2f(0.5f, 0.5f)));
 
-    pointer(100, 100);   // the centre point's handle
+    pointer(100, 100); // the centre point's handle
     button(GLFW_PRESS);
     pointer(130, 120);
     button(GLFW_RELEASE);
@@ -341,13 +365,13 @@ TEST_F(QuadGLTest, AFreelyMovedPointOfARendererQuadSurvivesRearrangedModeAndTab)
     const ofVec2f moved(0.65f, 0.6f);
     ASSERT_TRUE(quadtest::nearVec(homo->getGrid().getPoint(4).second, moved));
 
-    key(GLFW_KEY_B);     // rearranged mode on: nothing moves until a corner does
-    key(GLFW_KEY_TAB);   // the parameter sync puts every handle back on its point
+    key(GLFW_KEY_B);   // rearranged mode on: nothing moves until a corner does
+    key(GLFW_KEY_TAB); // the parameter sync puts every handle back on its point
     EXPECT_TRUE(homo->isCtrlPntRearrangedByHomo());
     EXPECT_TRUE(quadtest::nearVec(homo->getGrid().getPoint(4).second, moved));
 
     homo->getCtrlRects()[0]->setPosition(homo->getCtrlRects()[0]->getPosition() + ofVec2f(-10, 0));
-    step();   // a real corner move re-derives it from the corners
+    step(); // a real corner move re-derives it from the corners
     EXPECT_FALSE(quadtest::nearVec(homo->getGrid().getPoint(4).second, moved, 1e-3f));
 }
 

@@ -15,7 +15,9 @@ qzMouseEventArgs mouseAt(qzContainer* target, float x, float y) {
 
 // Counts positionChanged and remembers the handle it carried.
 struct MoveCounter {
-    explicit MoveCounter(qzHomoCtrlRect& h) : handle(h) { ofAddListener(h.positionChanged, this, &MoveCounter::on, 200); }
+    explicit MoveCounter(qzHomoCtrlRect& h) : handle(h) {
+        ofAddListener(h.positionChanged, this, &MoveCounter::on, 200);
+    }
     ~MoveCounter() { ofRemoveListener(handle.positionChanged, this, &MoveCounter::on, 200); }
     void on(CtrlRectEventArgs& args) {
         ++count;
@@ -49,7 +51,7 @@ protected:
     qzHomoCtrlRect handle;
 };
 
-}  // namespace
+} // namespace
 
 TEST(HandleConstruction, StartsGreenIndexZeroAndSizeless) {
     qzHomoCtrlRect h;
@@ -74,16 +76,16 @@ TEST_F(HandleTest, DragKeepsTheGrabbedPointUnderThePointerAndReportsOnce) {
 
 TEST_F(HandleTest, DragKeepsTheCentreInsideTheParentEdgesIncluded) {
     struct Case {
-        ofVec2f pointer;    // where the grabbed centre is dragged, parent coordinates
-        ofVec2f position;   // resulting top-left corner
+        ofVec2f pointer;  // where the grabbed centre is dragged, parent coordinates
+        ofVec2f position; // resulting top-left corner
     };
     const Case cases[] = {
-        {{500, 50}, {190, 40}},    // past the right edge: centre on it
-        {{-300, 50}, {-10, 40}},   // past the left edge
-        {{100, -80}, {90, -10}},   // above the top
-        {{100, 900}, {90, 90}},    // below the bottom
-        {{200, 100}, {190, 90}},   // exactly on the bottom-right corner
-        {{120, 30}, {110, 20}},    // inside: unclamped
+        {{500, 50}, {190, 40}},  // past the right edge: centre on it
+        {{-300, 50}, {-10, 40}}, // past the left edge
+        {{100, -80}, {90, -10}}, // above the top
+        {{100, 900}, {90, 90}},  // below the bottom
+        {{200, 100}, {190, 90}}, // exactly on the bottom-right corner
+        {{120, 30}, {110, 20}},  // inside: unclamped
     };
     for (const Case& c : cases) {
         handle.setPosition(50, 40);

@@ -23,7 +23,8 @@ void expectWellFormed(const qzHomoUI& quad, const std::string& label) {
         ASSERT_LT(i, vertices.size()) << label;
     }
     std::set<std::pair<float, float>> distinct;
-    for (const ofVec2f& t : quad.getMeshTexCoords()) distinct.insert({t.x, t.y});
+    for (const ofVec2f& t : quad.getMeshTexCoords())
+        distinct.insert({t.x, t.y});
     EXPECT_EQ(distinct.size(), vertices.size()) << label << ": duplicated vertices";
 }
 
@@ -33,7 +34,7 @@ void build(qzHomoUI& quad, const qzHomoGrid& grid, int texRows, int texCols) {
     quad.refresh();
 }
 
-}  // namespace
+} // namespace
 
 TEST(QuadMesh, CountsFollowTheSourceExtentPerUnitOfSubdivision) {
     struct Case {
@@ -43,9 +44,9 @@ TEST(QuadMesh, CountsFollowTheSourceExtentPerUnitOfSubdivision) {
         std::size_t vertices, triangles;
     };
     qzHomoGrid split = makeGrid(1, 1);
-    split.subdivideRows();   // two cells of source height 0.5: 13 sub-rows each
+    split.subdivideRows(); // two cells of source height 0.5: 13 sub-rows each
     const Case cases[] = {
-        {"1x1 at 25", makeGrid(1, 1), 25, 25, 676, 1250},   // 1 / 0.04f is 25 in float
+        {"1x1 at 25", makeGrid(1, 1), 25, 25, 676, 1250}, // 1 / 0.04f is 25 in float
         {"1x1 at 1", makeGrid(1, 1), 1, 1, 4, 2},
         {"1x1 at 3", makeGrid(1, 1), 3, 3, 16, 18},
         {"split rows", split, 25, 25, 27 * 26, 1300},
@@ -93,7 +94,7 @@ TEST(QuadMesh, CornersOfAPerspectiveQuadLandOnTheirDestinations) {
     EXPECT_TRUE(nearVec(v[0], ofVec2f(0.1f, 0.2f)));
     EXPECT_TRUE(nearVec(v[25], ofVec2f(0.8f, 0.05f)));
     EXPECT_TRUE(nearVec(v[650], ofVec2f(0.0f, 0.9f)));
-    EXPECT_EQ(v[675], ofVec2f(0.95f, 1.0f));   // the last vertex is the destination itself
+    EXPECT_EQ(v[675], ofVec2f(0.95f, 1.0f)); // the last vertex is the destination itself
 }
 
 // Sources that are not the grid's lattice can only come from a hand-edited mapping file. Cell
@@ -126,7 +127,8 @@ TEST(QuadMesh, GridsWhoseSourcesBreakTheLatticeAreMeshedOverTheirLayout) {
         EXPECT_EQ(quad.getMeshIndices(), reference.getMeshIndices()) << c.name;
         EXPECT_EQ(quad.getMeshTexCoords(), reference.getMeshTexCoords()) << c.name;
         for (std::size_t i = 0; i < quad.getMeshVertices().size(); ++i)
-            ASSERT_TRUE(nearVec(quad.getMeshVertices()[i], reference.getMeshVertices()[i])) << c.name << " " << i;
+            ASSERT_TRUE(nearVec(quad.getMeshVertices()[i], reference.getMeshVertices()[i]))
+                << c.name << " " << i;
         EXPECT_EQ(quad.getGrid().getPoint(1, 1).first, g.getPoint(1, 1).first) << "the grid itself is kept";
     }
 }
@@ -139,15 +141,15 @@ TEST(QuadMesh, ASubdivisionTooLargeToMeshLeavesTheMeshEmpty) {
 }
 
 TEST(QuadGeometry, PointInQuadIsTheEvenOddCrossingTest) {
-    const ofVec2f a(0, 0), b(10, 0), c(10, 10), d(0, 10);   // clockwise from the top-left
-    const ofVec2f arrow[] = {{0, 0}, {10, 5}, {0, 10}, {4, 5}};   // concave at (4, 5)
+    const ofVec2f a(0, 0), b(10, 0), c(10, 10), d(0, 10);       // clockwise from the top-left
+    const ofVec2f arrow[] = {{0, 0}, {10, 5}, {0, 10}, {4, 5}}; // concave at (4, 5)
     struct Case {
         ofVec2f p;
         bool inSquare, inArrow;
     };
     const Case cases[] = {
-        {{5, 5}, true, true},  {{20, 5}, false, false}, {{-1, 5}, false, false},
-        {{5, -1}, false, false}, {{2, 5}, true, false}, {{5, 4}, true, true},
+        {{5, 5}, true, true},    {{20, 5}, false, false}, {{-1, 5}, false, false},
+        {{5, -1}, false, false}, {{2, 5}, true, false},   {{5, 4}, true, true},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(qzHomoUI::pointInQuad(k.p, a, b, c, d), k.inSquare) << k.p;
@@ -156,7 +158,7 @@ TEST(QuadGeometry, PointInQuadIsTheEvenOddCrossingTest) {
 }
 
 TEST_F(QuadTest, HitTestAcceptsShownHandlesAndCellsOnly) {
-    quad.setGrid(makeGrid(1, 1, {}, ofRectangle(0.25f, 0.25f, 0.5f, 0.5f)));   // cell 200..600 x 150..450
+    quad.setGrid(makeGrid(1, 1, {}, ofRectangle(0.25f, 0.25f, 0.5f, 0.5f))); // cell 200..600 x 150..450
     struct Case {
         ofVec2f p;
         bool hidden, shown;
@@ -167,9 +169,8 @@ TEST_F(QuadTest, HitTestAcceptsShownHandlesAndCellsOnly) {
         {{195, 145}, false, true},    // on the top-left handle, outside the cell
         {{209.9f, 145}, false, true}, // that handle covers 190..210 x 140..160:
         {{210, 145}, false, false},   // its right edge is outside it,
-        {{195, 159.9f}, false, true},
-        {{195, 160}, false, false},   // and so is its bottom edge
-        {{-1, 300}, false, false},    // outside the quad's rectangle
+        {{195, 159.9f}, false, true}, {{195, 160}, false, false}, // and so is its bottom edge
+        {{-1, 300}, false, false},                                // outside the quad's rectangle
         {{800, 300}, false, false},
     };
     for (const Case& c : cases) {

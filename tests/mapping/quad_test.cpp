@@ -15,7 +15,8 @@ namespace {
 
 std::vector<int> childIndices(qzHomoUI& quad) {
     std::vector<int> out;
-    for (qzContainer* child : quad.getChildren()) out.push_back(static_cast<qzHomoCtrlRect*>(child)->index);
+    for (qzContainer* child : quad.getChildren())
+        out.push_back(static_cast<qzHomoCtrlRect*>(child)->index);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -27,7 +28,7 @@ bool sameMatrix(const ofMatrix4x4& a, const ofMatrix4x4& b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(QuadTest, FreshQuadHasNoHandlesAndNothingToHit) {
     EXPECT_TRUE(quad.getCtrlRects().empty());
@@ -50,7 +51,7 @@ TEST_F(QuadTest, SetGridMakesOneSizedHandlePerPointOnItsDestination) {
         EXPECT_EQ(handle(i)->getSize(), ofVec2f(20, 20));
         EXPECT_TRUE(nearVec(handle(i)->getCenter(), centres[i], 1e-3f)) << i;
     }
-    EXPECT_TRUE(quad.getChildren().empty());   // hidden until shown
+    EXPECT_TRUE(quad.getChildren().empty()); // hidden until shown
     EXPECT_TRUE(quad.isMeshDirty());
     quad.refresh();
     EXPECT_FALSE(quad.isMeshDirty());
@@ -82,7 +83,7 @@ TEST_F(QuadTest, CornerDragMovesItsPointAtOnceAndTheOthersAtTheNextRefresh) {
     const ofMatrix4x4 before = quad.getGrid().getHomography();
     const ofVec2f centreBefore = destination(4);
 
-    dragHandle(handle(0), ofVec2f(-40, 0));   // off the diagonal, so the centre must move
+    dragHandle(handle(0), ofVec2f(-40, 0)); // off the diagonal, so the centre must move
     // The corner's destination is stored at once; the homography waits for refresh.
     EXPECT_TRUE(nearVec(destination(0), ofVec2f(160.0f / 800, 150.0f / 600)));
     EXPECT_TRUE(quad.isHomographyDirty());
@@ -95,7 +96,8 @@ TEST_F(QuadTest, CornerDragMovesItsPointAtOnceAndTheOthersAtTheNextRefresh) {
     EXPECT_FALSE(sameMatrix(g.getHomography(), before));
     for (int i = 0; i < g.getNumPoints(); ++i) {
         if (!g.isCornerIndex(i)) {
-            EXPECT_TRUE(nearVec(g.getPoint(i).second, qzHomoGrid::projectPoint(g.getPoint(i).first, g.getHomography())));
+            EXPECT_TRUE(nearVec(g.getPoint(i).second,
+                                qzHomoGrid::projectPoint(g.getPoint(i).first, g.getHomography())));
         }
         EXPECT_TRUE(nearVec(handle(i)->getCenter(), pixel(g.getPoint(i).second), 1e-2f)) << i;
     }
@@ -138,13 +140,13 @@ TEST_F(QuadTest, ReplacingHandlesOnTheirPointsKeepsFreelyMovedPointsInRearranged
         quad.setGrid(makeGrid(1, 1, {}, ofRectangle(0.25f, 0.25f, 0.5f, 0.5f)));
         quad.setCtrlPntRearrangedByHomo(true);
         quad.setCtrlRectsVisible(true);
-        quad.splitHorizontal();   // no overlap: splits at once and leaves rearranged mode
+        quad.splitHorizontal(); // no overlap: splits at once and leaves rearranged mode
         quad.splitVertical();
         ASSERT_EQ(quad.getCtrlRects().size(), 9u);
         quad.refresh();
         dragHandle(handle(4), ofVec2f(30, 20));
         const ofVec2f moved = destination(4);
-        quad.setCtrlPntRearrangedByHomo(true);   // key "b"
+        quad.setCtrlPntRearrangedByHomo(true); // key "b"
         quad.refresh();
 
         c.act(quad, root);
@@ -169,8 +171,8 @@ TEST_F(QuadTest, OverlapChangesRebuildOrReplaceHandlesOnTheNewDestinations) {
         bool rebuilt;
     };
     const Case cases[] = {
-        {{0.2f, 0, 0, 0}, 6, true},      // a border column appears
-        {{0.3f, 0, 0, 0}, 6, false},     // same count: the handles move onto the new border
+        {{0.2f, 0, 0, 0}, 6, true},  // a border column appears
+        {{0.3f, 0, 0, 0}, 6, false}, // same count: the handles move onto the new border
         {{0.3f, 0, 0, 0.2f}, 9, true},
         {{}, 4, true},
     };
@@ -191,19 +193,19 @@ TEST_F(QuadTest, OverlapChangesRebuildOrReplaceHandlesOnTheNewDestinations) {
 }
 
 TEST_F(QuadTest, NeighbourSelectionWalksAllPointsWithWrapAround) {
-    quad.setGrid(makeGrid(1, 1));   // four points, stride 2
+    quad.setGrid(makeGrid(1, 1)); // four points, stride 2
     struct Case {
         int from, direction, to;
     };
     const Case cases[] = {
-        {-1, qzHomoUI::LEFT, 2}, {-1, qzHomoUI::RIGHT, 0}, {0, qzHomoUI::UP, 2},
-        {3, qzHomoUI::RIGHT, 0}, {2, qzHomoUI::DOWN, 0},   {0, qzHomoUI::LEFT, 3},
-        {1, qzHomoUI::DOWN, 3},  {1, 9, 1},
+        {-1, qzHomoUI::LEFT, 2}, {-1, qzHomoUI::RIGHT, 0}, {0, qzHomoUI::UP, 2},   {3, qzHomoUI::RIGHT, 0},
+        {2, qzHomoUI::DOWN, 0},  {0, qzHomoUI::LEFT, 3},   {1, qzHomoUI::DOWN, 3}, {1, 9, 1},
     };
     for (const Case& c : cases) {
-        quad.setSelected(false);   // clears the active handle
+        quad.setSelected(false); // clears the active handle
         quad.setSelected(true);
-        for (int i = -1; i < c.from; ++i) quad.selectNeighbourCtrlRect(qzHomoUI::RIGHT);
+        for (int i = -1; i < c.from; ++i)
+            quad.selectNeighbourCtrlRect(qzHomoUI::RIGHT);
         ASSERT_EQ(quad.getActiveCtrlRect(), c.from);
         quad.selectNeighbourCtrlRect(c.direction);
         EXPECT_EQ(quad.getActiveCtrlRect(), c.to) << c.from << " dir " << c.direction;
@@ -226,18 +228,20 @@ TEST_F(QuadTest, SelectionColoursTheHandles) {
     quad.setGrid(makeGrid(1, 1));
     const qzColorRGB yellow{1, 1, 0}, green{0, 1, 0}, white{1, 1, 1};
     quad.setSelected(true);
-    quad.selectNeighbourCtrlRect(qzHomoUI::RIGHT);   // active 0
+    quad.selectNeighbourCtrlRect(qzHomoUI::RIGHT); // active 0
     EXPECT_EQ(handle(0)->outlineColor, yellow);
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(handle(i)->outlineColor, green);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(handle(i)->outlineColor, green);
     quad.setSelected(false);
     EXPECT_EQ(quad.getActiveCtrlRect(), -1);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(handle(i)->outlineColor, white);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(handle(i)->outlineColor, white);
 }
 
 TEST_F(QuadTest, ArrowMoveShiftsTheActiveHandleUnclamped) {
     quad.setGrid(makeGrid(1, 1));
     quad.setSelected(true);
-    quad.selectNeighbourCtrlRect(qzHomoUI::RIGHT);   // point 0 at the quad's top-left
+    quad.selectNeighbourCtrlRect(qzHomoUI::RIGHT); // point 0 at the quad's top-left
     quad.moveSelectedCtrlRect(ofVec2f(-5, -7));
     EXPECT_TRUE(nearVec(handle(0)->getCenter(), ofVec2f(-5, -7), 1e-3f));
     EXPECT_TRUE(nearVec(destination(0), ofVec2f(-5.0f / 800, -7.0f / 600)));
@@ -250,9 +254,9 @@ TEST_F(QuadTest, SplitsLeaveRearrangedModeFirstWhenThereIsAnOverlap) {
         bool horizontal;
     };
     const Case cases[] = {
-        {{}, true},                  // no overlap: splits at once
+        {{}, true}, // no overlap: splits at once
         {{}, false},
-        {{0.2f, 0, 0, 0}, true},     // an overlap: the first request only leaves the mode
+        {{0.2f, 0, 0, 0}, true}, // an overlap: the first request only leaves the mode
         {{0, 0, 0.2f, 0}, false},
     };
     for (const Case& c : cases) {
@@ -266,7 +270,7 @@ TEST_F(QuadTest, SplitsLeaveRearrangedModeFirstWhenThereIsAnOverlap) {
         auto split = [&] { c.horizontal ? quad.splitHorizontal() : quad.splitVertical(); };
         split();
         EXPECT_FALSE(quad.isCtrlPntRearrangedByHomo());
-        EXPECT_EQ(quad.getChildren().size(), quad.getCtrlRects().size());   // all shown now
+        EXPECT_EQ(quad.getChildren().size(), quad.getCtrlRects().size()); // all shown now
         EXPECT_EQ(quad.isMeshDirty(), !overlapped); // a split marks the mesh; leaving the mode does not
         if (overlapped) {
             EXPECT_EQ(quad.getCtrlRects().size(), start);
@@ -298,18 +302,20 @@ TEST_F(QuadTest, ResizeKeepsHandlesAtTheirFractionsAndDestinationsUnchanged) {
     root.setSize(ofVec2f(1280, 960));
     for (int i = 0; i < before.getNumPoints(); ++i) {
         EXPECT_TRUE(nearVec(destination(i), before.getPoint(i).second)) << i;
-        EXPECT_TRUE(nearVec(handle(i)->getCenter(), before.getPoint(i).second * ofVec2f(1280, 960), 1e-2f)) << i;
+        EXPECT_TRUE(nearVec(handle(i)->getCenter(), before.getPoint(i).second * ofVec2f(1280, 960), 1e-2f))
+            << i;
     }
-    root.setSize(ofVec2f(0, 960));   // a zero size moves nothing
+    root.setSize(ofVec2f(0, 960)); // a zero size moves nothing
     EXPECT_TRUE(nearVec(handle(4)->getCenter(), before.getPoint(4).second * ofVec2f(1280, 960), 1e-2f));
 }
 
 TEST(QuadSizedLater, FirstResizeFromZeroPutsHandlesOnTheirPoints) {
     qzHomoUI quad;
     quad.setGrid(makeGrid(1, 1, {}, ofRectangle(0.25f, 0.25f, 0.5f, 0.5f)));
-    for (qzHomoCtrlRect* h : quad.getCtrlRects()) EXPECT_EQ(h->getPosition(), ofVec2f(-10, -10));
+    for (qzHomoCtrlRect* h : quad.getCtrlRects())
+        EXPECT_EQ(h->getPosition(), ofVec2f(-10, -10));
     qzContainer root;
-    root.addChild(&quad);   // still zero-sized: nothing moves
+    root.addChild(&quad); // still zero-sized: nothing moves
     EXPECT_EQ(quad.getCtrlRects()[3]->getPosition(), ofVec2f(-10, -10));
     root.setSize(ofVec2f(800, 600));
     const ofVec2f centres[] = {{200, 150}, {600, 150}, {200, 450}, {600, 450}};
@@ -321,14 +327,13 @@ TEST(QuadSizedLater, FirstResizeFromZeroPutsHandlesOnTheirPoints) {
     root.removeAll();
 }
 
-
 TEST_F(QuadTest, BodyMouseRaisesFocusThenTexEventsOnlyWhileHandlesAreHidden) {
     // Destinations span the quad; the region of interest maps sources onto (0.5, 0, 0.5, 1).
     quad.setGrid(makeGrid(1, 1));
     quad.getSeamlessUnit().setROI(ofRectangle(0.5f, 0, 0.5f, 1));
     quad.refresh();
     qzContainer sibling;
-    root.addChild(&sibling);   // in front of the quad until the press
+    root.addChild(&sibling); // in front of the quad until the press
     {
         QuadEventLog log(quad);
         qzMouseEventArgs press = mouseAt(&quad, 400, 150, 1);
@@ -337,9 +342,9 @@ TEST_F(QuadTest, BodyMouseRaisesFocusThenTexEventsOnlyWhileHandlesAreHidden) {
         ofNotifyEvent(quad.dragged, drag, &quad);
         qzMouseEventArgs release = mouseAt(&quad, 0, 600, 1);
         ofNotifyEvent(quad.released, release, &quad);
-        EXPECT_EQ(log.lines, (std::vector<std::string>{"focused", "texPressed 0.750 0.250 b1",
-                                                       "texDragged 0.625 0.500 b1",
-                                                       "texReleased 0.500 1.000 b1"}));
+        EXPECT_EQ(log.lines,
+                  (std::vector<std::string>{"focused", "texPressed 0.750 0.250 b1",
+                                            "texDragged 0.625 0.500 b1", "texReleased 0.500 1.000 b1"}));
         EXPECT_TRUE(quad.isSelected());
         EXPECT_EQ(root.getChildren().back(), &quad);
     }
@@ -360,7 +365,7 @@ TEST_F(QuadTest, HandlePressRunsTheHandlesOwnHandlingFirstThenSelectsAndFocuses)
     quad.setCtrlPntRearrangedByHomo(false);
     quad.setCtrlRectsVisible(true);
     qzContainer sibling;
-    root.addChild(&sibling);   // in front of the quad
+    root.addChild(&sibling); // in front of the quad
     struct Probe {
         qzHomoUI* quad;
         qzContainer* root;
@@ -397,7 +402,8 @@ TEST_F(QuadTest, HandlesDroppedDuringTheirOwnPressAreDeletedAfterwards) {
         void on(qzContainerEventArgs&) { ++destroyed; }
     } watch;
     qzHomoCtrlRect* pressedHandle = handle(0);
-    for (qzHomoCtrlRect* h : quad.getCtrlRects()) ofAddListener(h->destroyed, &watch, &Watch::on, 200);
+    for (qzHomoCtrlRect* h : quad.getCtrlRects())
+        ofAddListener(h->destroyed, &watch, &Watch::on, 200);
     ofAddListener(quad.focused, &rebuilder, &Rebuilder::on, 200);
     // Another listener of the same press, registered after the quad's, still finds its handle.
     struct Late {
@@ -413,7 +419,7 @@ TEST_F(QuadTest, HandlesDroppedDuringTheirOwnPressAreDeletedAfterwards) {
 
     EXPECT_EQ(late.index, 0);
     EXPECT_EQ(watch.destroyed, 0);
-    EXPECT_EQ(quad.getCtrlRects().size(), 6u);   // rebuilt for the left border column
+    EXPECT_EQ(quad.getCtrlRects().size(), 6u); // rebuilt for the left border column
     EXPECT_EQ(pressedHandle->getParent(), nullptr);
     ofRemoveListener(pressedHandle->pressed, &late, &Late::on, 200);
     quad.refresh();
@@ -429,7 +435,8 @@ TEST(QuadLifetime, DestructionDeletesEveryHandle) {
         qzHomoUI quad;
         quad.setGrid(makeGrid(2, 1));
         quad.setCtrlRectsVisible(true);
-        for (qzHomoCtrlRect* h : quad.getCtrlRects()) ofAddListener(h->destroyed, &watch, &Watch::on, 200);
+        for (qzHomoCtrlRect* h : quad.getCtrlRects())
+            ofAddListener(h->destroyed, &watch, &Watch::on, 200);
     }
     EXPECT_EQ(watch.destroyed, 6);
 }
@@ -454,12 +461,14 @@ TEST_F(QuadTest, EachEditRedoesExactlyTheWorkItReaches) {
         {"a corner dragged by nothing", [&] { dragHandle(handle(0), ofVec2f(0, 0)); }, false, false},
         {"a key step of the active handle", [&] { quad.moveSelectedCtrlRect(ofVec2f(1, 0)); }, true, true},
         {"a resize", [&] { root.setSize(ofVec2f(640, 480)); }, false, true},
-        {"selection and visibility", [&] {
+        {"selection and visibility",
+         [&] {
              quad.setSelected(false);
              quad.setTextureVisible(false);
              quad.setCtrlRectsVisible(false);
              quad.setCtrlRectsVisible(true);
-         }, false, false},
+         },
+         false, false},
         {"an overlap", [&] { quad.setOverlap(qzHomoOverlap(0.2f, 0, 0, 0)); }, false, true},
         {"a split", [&] { quad.splitVertical(); }, false, true},
         {"a new grid", [&] { quad.setGrid(makeGrid(1, 1)); }, false, true},

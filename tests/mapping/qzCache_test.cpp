@@ -26,10 +26,10 @@ TEST(Cache, RedoesWhenTheInputsDifferAndEachRedoGivesANewVersion) {
     } cases[] = {
         {"a new cache", [](qzCache<Inputs>&, const Inputs&) {}, a, false, false, false},
         {"made from a", [](qzCache<Inputs>& c, const Inputs& in) { c.made(in); }, a, true, false, true},
-        {"made again from equal inputs", [](qzCache<Inputs>& c, const Inputs& in) { c.made(in); }, sameAsA, true,
-         false, true},
-        {"made from another value", [](qzCache<Inputs>& c, const Inputs& in) { c.made(in); }, otherValue, false,
-         true, true},
+        {"made again from equal inputs", [](qzCache<Inputs>& c, const Inputs& in) { c.made(in); }, sameAsA,
+         true, false, true},
+        {"made from another value", [](qzCache<Inputs>& c, const Inputs& in) { c.made(in); }, otherValue,
+         false, true, true},
         {"made from another version", [](qzCache<Inputs>& c, const Inputs& in) { c.made(in); }, otherVersion,
          false, false, true},
         {"made from a again", [](qzCache<Inputs>& c, const Inputs& in) { c.made(in); }, a, true, false, true},
@@ -60,5 +60,5 @@ TEST(Cache, NoTwoOutputsEverShareAVersion) {
     EXPECT_NE(later.version(), firstVersion);
     EXPECT_NE(later.version(), first.version());
     EXPECT_NE(later.version(), built.version());
-    EXPECT_FALSE(later.holds(Inputs{}));  // nothing held, not even default inputs
+    EXPECT_FALSE(later.holds(Inputs{})); // nothing held, not even default inputs
 }

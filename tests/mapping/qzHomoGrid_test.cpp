@@ -527,11 +527,11 @@ TEST(HomoGrid, SizesBeyondTheLimitsAreRefused) {
         int rows, cols;
         bool accepted;
     } sizes[] = {
-        {0, 1, false},    {1, 0, false},     {-1, -1, false},     {INT_MIN, 3, false},
-        {INT_MAX, 2, false}, {INT_MAX, INT_MAX, false},
+        {0, 1, false},       {1, 0, false},       {-1, -1, false},
+        {INT_MIN, 3, false}, {INT_MAX, 2, false}, {INT_MAX, INT_MAX, false},
         {64, 64, false},  // 97 x 97 points
         {1500, 1, false}, // 2251 x 4
-        {32, 32, true},   {1024, 1, true},   {1, 1024, true},
+        {32, 32, true},      {1024, 1, true},     {1, 1024, true},
     };
     const qzHomoGrid reference = makeGrid(2, 3, {0.2f, 0, 0.4f, 0});
     for (const auto& s : sizes) {
@@ -560,7 +560,7 @@ TEST(HomoGrid, SizesBeyondTheLimitsAreRefused) {
     for (int k = 0; k < 40; ++k)
         accepted += g.subdivideRows() ? 1 : 0;
     EXPECT_EQ(accepted, 12);
-    EXPECT_EQ(g.getRows(), 4096);  // 4097 x 2 points; 8193 x 2 would pass the limit
+    EXPECT_EQ(g.getRows(), 4096); // 4097 x 2 points; 8193 x 2 would pass the limit
     EXPECT_FALSE(g.subdivideColumns());
     EXPECT_EQ(g.getCols(), 1);
     EXPECT_EQ(g.getNumPoints(), (g.getTotalRows() + 1) * (g.getTotalCols() + 1));
@@ -569,7 +569,8 @@ TEST(HomoGrid, SizesBeyondTheLimitsAreRefused) {
 // The loader and the editing side decide from pointCount before a grid exists: it must be what
 // setup, update and the subdivisions then make.
 TEST(HomoGrid, PointCountIsWhatTheGridBecomes) {
-    const qzHomoOverlap overlaps[] = {{0, 0, 0, 0}, {0.3f, 0, 0.05f, 0.7f}, {1, 1, 1, 1}, {0.1f, 0.2f, 0.3f, 0.4f}};
+    const qzHomoOverlap overlaps[] = {
+        {0, 0, 0, 0}, {0.3f, 0, 0.05f, 0.7f}, {1, 1, 1, 1}, {0.1f, 0.2f, 0.3f, 0.4f}};
     for (const qzHomoOverlap& o : overlaps) {
         for (int rows : {1, 2, 3, 8, 13}) {
             for (int cols : {1, 4, 7}) {

@@ -30,19 +30,26 @@ Buffer::Facts usual() {
 
 const char* name(Draw d) {
     switch (d) {
-    case Draw::InPlace: return "in place";
-    case Draw::Keep: return "keep";
-    case Draw::Fill: return "fill";
-    case Draw::Nothing: return "nothing";
+    case Draw::InPlace:
+        return "in place";
+    case Draw::Keep:
+        return "keep";
+    case Draw::Fill:
+        return "fill";
+    case Draw::Nothing:
+        return "nothing";
     }
     return "?";
 }
 
 const char* name(Show s) {
     switch (s) {
-    case Show::None: return "none";
-    case Show::Copy: return "copy";
-    case Show::Texture: return "texture";
+    case Show::None:
+        return "none";
+    case Show::Copy:
+        return "copy";
+    case Show::Texture:
+        return "texture";
     }
     return "?";
 }
@@ -58,53 +65,118 @@ TEST(OutputBuffer, EachFramesPathFollowsFromItsFacts) {
         bool nearest, dropBlend;
     } cases[] = {
         {"nothing new", [](Buffer::Facts&) {}, Draw::Keep, Show::Copy, false, false},
-        {"a changed picture", [](Buffer::Facts& f) { f.changed = true; f.held = false; }, Draw::InPlace,
-         Show::None, false, false},
+        {"a changed picture",
+         [](Buffer::Facts& f) {
+             f.changed = true;
+             f.held = false;
+         },
+         Draw::InPlace, Show::None, false, false},
         {"back to the picture the buffer holds", [](Buffer::Facts& f) { f.changed = true; }, Draw::InPlace,
          Show::None, false, false},
         {"the first frame after a change", [](Buffer::Facts& f) { f.held = false; }, Draw::Fill, Show::Copy,
          false, false},
-        {"a changed picture someone reads", [](Buffer::Facts& f) { f.changed = true; f.held = false; f.read = true; },
+        {"a changed picture someone reads",
+         [](Buffer::Facts& f) {
+             f.changed = true;
+             f.held = false;
+             f.read = true;
+         },
          Draw::Fill, Show::Copy, false, false},
         {"nothing new, read", [](Buffer::Facts& f) { f.read = true; }, Draw::Keep, Show::Copy, false, false},
-        {"handles shown", [](Buffer::Facts& f) { f.keyed = false; f.changed = true; }, Draw::Fill, Show::Copy,
-         false, false},
-        {"handles shown, as held as can be", [](Buffer::Facts& f) { f.keyed = false; }, Draw::Fill, Show::Copy,
-         false, false},
-        {"a changed picture, scaled", [](Buffer::Facts& f) {
-             f.changed = true; f.held = false; f.oneToOne = false; f.writesTexels = false; f.copyable = false;
-         }, Draw::Fill, Show::Texture, false, true},
-        {"nothing new, tinted", [](Buffer::Facts& f) {
-             f.writesTexels = false; f.copyable = false; f.blendIdentity = false;
-         }, Draw::Keep, Show::Texture, true, false},
-        {"nothing new, a program bound", [](Buffer::Facts& f) { f.copyable = false; }, Draw::Keep, Show::Texture,
-         true, true},
-        {"a changed picture, tinted", [](Buffer::Facts& f) {
-             f.changed = true; f.held = false; f.writesTexels = false; f.copyable = false; f.blendIdentity = false;
-         }, Draw::Fill, Show::Texture, true, false},
-        {"full redraw, nothing new", [](Buffer::Facts& f) { f.fullRedraw = true; }, Draw::Fill, Show::Copy, false,
-         false},
-        {"full redraw, a changed picture", [](Buffer::Facts& f) { f.fullRedraw = true; f.changed = true; },
+        {"handles shown",
+         [](Buffer::Facts& f) {
+             f.keyed = false;
+             f.changed = true;
+         },
          Draw::Fill, Show::Copy, false, false},
-        {"full redraw, scaled", [](Buffer::Facts& f) {
-             f.fullRedraw = true; f.oneToOne = false; f.writesTexels = false; f.copyable = false;
-         }, Draw::Fill, Show::Texture, false, true},
-        // Another context can neither fill the buffer nor read its frame buffer.
-        {"another context, held", [](Buffer::Facts& f) { f.ownContext = false; }, Draw::Keep, Show::Texture, true,
-         true},
-        {"another context, held, read", [](Buffer::Facts& f) { f.ownContext = false; f.read = true; }, Draw::Keep,
+        {"handles shown, as held as can be", [](Buffer::Facts& f) { f.keyed = false; }, Draw::Fill,
+         Show::Copy, false, false},
+        {"a changed picture, scaled",
+         [](Buffer::Facts& f) {
+             f.changed = true;
+             f.held = false;
+             f.oneToOne = false;
+             f.writesTexels = false;
+             f.copyable = false;
+         },
+         Draw::Fill, Show::Texture, false, true},
+        {"nothing new, tinted",
+         [](Buffer::Facts& f) {
+             f.writesTexels = false;
+             f.copyable = false;
+             f.blendIdentity = false;
+         },
+         Draw::Keep, Show::Texture, true, false},
+        {"nothing new, a program bound", [](Buffer::Facts& f) { f.copyable = false; }, Draw::Keep,
          Show::Texture, true, true},
-        {"another context, not held", [](Buffer::Facts& f) { f.ownContext = false; f.held = false; f.changed = true; },
+        {"a changed picture, tinted",
+         [](Buffer::Facts& f) {
+             f.changed = true;
+             f.held = false;
+             f.writesTexels = false;
+             f.copyable = false;
+             f.blendIdentity = false;
+         },
+         Draw::Fill, Show::Texture, true, false},
+        {"full redraw, nothing new", [](Buffer::Facts& f) { f.fullRedraw = true; }, Draw::Fill, Show::Copy,
+         false, false},
+        {"full redraw, a changed picture",
+         [](Buffer::Facts& f) {
+             f.fullRedraw = true;
+             f.changed = true;
+         },
+         Draw::Fill, Show::Copy, false, false},
+        {"full redraw, scaled",
+         [](Buffer::Facts& f) {
+             f.fullRedraw = true;
+             f.oneToOne = false;
+             f.writesTexels = false;
+             f.copyable = false;
+         },
+         Draw::Fill, Show::Texture, false, true},
+        // Another context can neither fill the buffer nor read its frame buffer.
+        {"another context, held", [](Buffer::Facts& f) { f.ownContext = false; }, Draw::Keep, Show::Texture,
+         true, true},
+        {"another context, held, read",
+         [](Buffer::Facts& f) {
+             f.ownContext = false;
+             f.read = true;
+         },
+         Draw::Keep, Show::Texture, true, true},
+        {"another context, not held",
+         [](Buffer::Facts& f) {
+             f.ownContext = false;
+             f.held = false;
+             f.changed = true;
+         },
          Draw::InPlace, Show::None, false, false},
-        {"another context, not held, read", [](Buffer::Facts& f) {
-             f.ownContext = false; f.held = false; f.read = true;
-         }, Draw::InPlace, Show::None, false, false},
-        {"another context, not held, scaled", [](Buffer::Facts& f) {
-             f.ownContext = false; f.held = false; f.oneToOne = false; f.writesTexels = false;
-         }, Draw::Nothing, Show::None, false, false},
-        {"another context, handles shown", [](Buffer::Facts& f) { f.ownContext = false; f.keyed = false; f.held = false; },
+        {"another context, not held, read",
+         [](Buffer::Facts& f) {
+             f.ownContext = false;
+             f.held = false;
+             f.read = true;
+         },
          Draw::InPlace, Show::None, false, false},
-        {"another context, full redraw", [](Buffer::Facts& f) { f.ownContext = false; f.fullRedraw = true; },
+        {"another context, not held, scaled",
+         [](Buffer::Facts& f) {
+             f.ownContext = false;
+             f.held = false;
+             f.oneToOne = false;
+             f.writesTexels = false;
+         },
+         Draw::Nothing, Show::None, false, false},
+        {"another context, handles shown",
+         [](Buffer::Facts& f) {
+             f.ownContext = false;
+             f.keyed = false;
+             f.held = false;
+         },
+         Draw::InPlace, Show::None, false, false},
+        {"another context, full redraw",
+         [](Buffer::Facts& f) {
+             f.ownContext = false;
+             f.fullRedraw = true;
+         },
          Draw::InPlace, Show::None, false, false},
     };
     for (const auto& c : cases) {
@@ -127,8 +199,9 @@ TEST(OutputBuffer, NoFactsShowAnUndrawnBufferOrCopyAcrossContexts) {
         Buffer::Facts f;
         bool* const flags[] = {&f.ownContext, &f.keyed,    &f.changed,      &f.held,     &f.read,
                                &f.fullRedraw, &f.oneToOne, &f.writesTexels, &f.copyable, &f.blendIdentity};
-        for (unsigned i = 0; i < 10; ++i) *flags[i] = (bits >> i) & 1u;
-        if (f.writesTexels && !f.oneToOne) continue;  // writing texels unchanged needs a 1:1 draw
+        for (unsigned i = 0; i < 10; ++i)
+            *flags[i] = (bits >> i) & 1u;
+        if (f.writesTexels && !f.oneToOne) continue; // writing texels unchanged needs a 1:1 draw
         SCOPED_TRACE(testing::Message() << "facts " << bits);
         const Buffer::Path p = Buffer::choosePath(f);
         if (p.draw == Draw::Keep) {

@@ -36,8 +36,7 @@ std::string describe(const Pass& s) {
 }
 
 // An input texture whose texel (x, y) is colour(x, y).
-template <class Colour>
-ofTexture makeInput(int width, int height, Colour colour) {
+template <class Colour> ofTexture makeInput(int width, int height, Colour colour) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -93,7 +92,7 @@ RGBA at(const ofPixels& pixels, int x, int y) {
 double bandGain(double p, double o, const Keys& keys, bool far) {
     const int n = static_cast<int>(std::min<size_t>(keys.size(), 20));
     if (n < 2 || !(o > 0)) return 1;
-    double s;   // 0 at the inner edge, 1 at the outer edge
+    double s; // 0 at the inner edge, 1 at the outer edge
     if (far) {
         if (!(p >= 1 - o && p < 1)) return 1;
         s = (p - (1 - o)) / o;
@@ -215,10 +214,13 @@ ofPixels renderedPass(const Pass& s, const ofTexture& input) {
 // A pass over flat white: every pixel is 255 x its gain.
 ::testing::AssertionResult showsGains(const ofPixels& out, const Pass& s) {
     const int w = out.getWidth(), h = out.getHeight();
-    return everyPixel(out, [&](int x, int y) {
-        const int g = static_cast<int>(std::lround(255 * expectedGain(s, x, y, w, h)));
-        return RGBA{g, g, g, 255};
-    }, 2);
+    return everyPixel(
+        out,
+        [&](int x, int y) {
+            const int g = static_cast<int>(std::lround(255 * expectedGain(s, x, y, w, h)));
+            return RGBA{g, g, g, 255};
+        },
+        2);
 }
 
 class SeamlessUnitGL : public qzGLTest {};
@@ -269,8 +271,15 @@ TEST_F(SeamlessUnitGL, GainFollowsEachBandsKeyRamp) {
         {800, 600, {0.2f, 0.1f, 0.6f, 0.7f}, {0.3f, 0.2f, 0.25f, 0.4f}},
         // Each band cut by its own count: 2 segments on the left, 4 on the right.
         {640, 480, {0.2f, 0.2f, 0.6f, 0.6f}, {0.4f, 0.4f, 0, 0}, {1, 0.2f, 0}, {1, 0.9f, 0.5f, 0.4f, 0}},
-        {640, 480, {0.1f, 0.2f, 0.8f, 0.6f}, {0, 0, 0.5f, 0.3f}, defaults, defaults, {0.8f, 0.6f, 0.1f},
-         {1, 0.5f}, true},
+        {640,
+         480,
+         {0.1f, 0.2f, 0.8f, 0.6f},
+         {0, 0, 0.5f, 0.3f},
+         defaults,
+         defaults,
+         {0.8f, 0.6f, 0.1f},
+         {1, 0.5f},
+         true},
         {512, 512, {0.25f, 0.25f, 0.5f, 0.5f}, {1, 1, 1, 1}, {0.9f, 0.1f}, {1, 0}, {0, 1, 0}, defaults},
     };
     for (const Pass& s : cases) {
@@ -301,26 +310,57 @@ TEST_F(SeamlessUnitGL, DefaultRampIsHalfAtTheRegionsEdgeAndCornersMultiply) {
 // The production shader against the literal loop form, on a patterned input.
 TEST_F(SeamlessUnitGL, ShaderEqualsTheLiteralLoopFormOnEveryPixel) {
     Keys twenty(20), long27(27);
-    for (size_t i = 0; i < twenty.size(); ++i) twenty[i] = static_cast<float>(std::fabs(std::sin(i * 0.7)));
-    for (size_t i = 0; i < long27.size(); ++i) long27[i] = 1.0f - static_cast<float>(i) / 26.0f;
+    for (size_t i = 0; i < twenty.size(); ++i)
+        twenty[i] = static_cast<float>(std::fabs(std::sin(i * 0.7)));
+    for (size_t i = 0; i < long27.size(); ++i)
+        long27[i] = 1.0f - static_cast<float>(i) / 26.0f;
     const Pass cases[] = {
         {640, 480, {0.25f, 0.25f, 0.5f, 0.5f}, {0.25f, 0, 0, 0}},
-        {640, 480, {0.1f, 0.3f, 0.7f, 0.4f}, {0.3f, 0.2f, 0.25f, 0.4f}, defaults, defaults, defaults, defaults, true},
-        {512, 384, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 0.2f, 0}, {1, 0.9f, 0.5f, 0.4f, 0}, {0.5f, 0.5f}, {0, 1}},
-        {800, 600, {0.3f, 0.2f, 0.4f, 0.6f}, {0.6f, 0.05f, 0.7f, 0.15f}, twenty, long27, {1, 0.8f, 0.3f}, twenty,
+        {640,
+         480,
+         {0.1f, 0.3f, 0.7f, 0.4f},
+         {0.3f, 0.2f, 0.25f, 0.4f},
+         defaults,
+         defaults,
+         defaults,
+         defaults,
          true},
-        {300, 200, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}, {0.2f, 1, 0.4f}, defaults, long27, defaults},
+        {512, 384, {0, 0, 1, 1}, {1, 1, 1, 1}, {1, 0.2f, 0}, {1, 0.9f, 0.5f, 0.4f, 0}, {0.5f, 0.5f}, {0, 1}},
+        {800,
+         600,
+         {0.3f, 0.2f, 0.4f, 0.6f},
+         {0.6f, 0.05f, 0.7f, 0.15f},
+         twenty,
+         long27,
+         {1, 0.8f, 0.3f},
+         twenty,
+         true},
+        {300,
+         200,
+         {0.5f, 0.5f, 0.5f, 0.5f},
+         {0.5f, 0.5f, 0.5f, 0.5f},
+         {0.2f, 1, 0.4f},
+         defaults,
+         long27,
+         defaults},
         // Keys partly on one line: one ramp with a step at its inner edge, a ramp then a bend,
         // a drop then flat.
-        {640, 480, {0.2f, 0.2f, 0.6f, 0.6f}, {0.4f, 0.4f, 0.4f, 0.4f}, {0.75f, 0.5f, 0.25f, 0},
-         {1, 0.75f, 0.5f, 0.125f, 0}, {1, 0.5f, 0.5f, 0.5f}, defaults},
+        {640,
+         480,
+         {0.2f, 0.2f, 0.6f, 0.6f},
+         {0.4f, 0.4f, 0.4f, 0.4f},
+         {0.75f, 0.5f, 0.25f, 0},
+         {1, 0.75f, 0.5f, 0.125f, 0},
+         {1, 0.5f, 0.5f, 0.5f},
+         defaults},
     };
     for (const Pass& s : cases) {
         SCOPED_TRACE(describe(s));
         const ofTexture input = patternInput(s.inputWidth, s.inputHeight);
         const ofPixels out = renderedPass(s, input);
         const ofPixels want = renderReference(s, input, out.getWidth(), out.getHeight());
-        EXPECT_TRUE(everyPixel(out, [&](int x, int y) { return at(want, x, y); }, 1));
+        EXPECT_TRUE(everyPixel(
+            out, [&](int x, int y) { return at(want, x, y); }, 1));
     }
     EXPECT_NO_GL_ERROR();
 }
@@ -328,9 +368,11 @@ TEST_F(SeamlessUnitGL, ShaderEqualsTheLiteralLoopFormOnEveryPixel) {
 // Lists past 20 keys give the shader their first 20, with a count of 20.
 TEST_F(SeamlessUnitGL, LongKeyListsPassTheirFirstTwentyKeys) {
     Keys longList(33);
-    for (size_t i = 0; i < longList.size(); ++i) longList[i] = (i % 3) * 0.4f + 0.1f;
+    for (size_t i = 0; i < longList.size(); ++i)
+        longList[i] = (i % 3) * 0.4f + 0.1f;
     const Keys first20(longList.begin(), longList.begin() + 20);
-    Pass s{400, 300, {0.2f, 0.2f, 0.6f, 0.6f}, {0.8f, 0.8f, 0.8f, 0.8f}, longList, longList, longList, longList};
+    Pass s{400,      300,     {0.2f, 0.2f, 0.6f, 0.6f}, {0.8f, 0.8f, 0.8f, 0.8f}, longList, longList,
+           longList, longList};
     const ofPixels out = renderedPass(s, whiteInput(s.inputWidth, s.inputHeight));
     s.left = s.right = s.top = s.bottom = first20;
     EXPECT_TRUE(showsGains(out, s));
@@ -355,7 +397,8 @@ TEST_F(SeamlessUnitGL, YFlipMirrorsWithinTheWidenedRegionOnBothPaths) {
         unit.render();
         const ofPixels out = readBack(unit.getTexture());
         std::vector<int> red;
-        for (int y = 0; y < out.getHeight(); ++y) red.push_back(at(out, out.getWidth() / 2, y).r);
+        for (int y = 0; y < out.getHeight(); ++y)
+            red.push_back(at(out, out.getWidth() / 2, y).r);
         return red;
     };
     // A texel coordinate t samples between rows t - 0.5 and t + 0.5: red t - 0.5. Rows
@@ -394,7 +437,10 @@ TEST_F(SeamlessUnitGL, PassLeavesTheGLStateAsItFoundIt) {
             configure(unit, set.get(0), {256, 256, {0.1f, 0.1f, 0.5f, 0.5f}, overlap});
             unit.getTexture();
 
-            if (blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+            if (blend)
+                glEnable(GL_BLEND);
+            else
+                glDisable(GL_BLEND);
             glMatrixMode(GL_PROJECTION);
             glLoadIdentity();
             glOrtho(0, 64, 64, 0, -1, 1);
@@ -457,5 +503,5 @@ TEST_F(SeamlessUnitGL, EmptyRegionDrawsNothing) {
     }
     target.end();
     EXPECT_TRUE(qzgltest::near(qzgltest::fboPixel(target, 8, 8), {26, 51, 77, 255}, 1));
-    qzgltest::glErrors();   // the refused allocations may leave a GL error of their own
+    qzgltest::glErrors(); // the refused allocations may leave a GL error of their own
 }

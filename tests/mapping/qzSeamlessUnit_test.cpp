@@ -105,8 +105,8 @@ TEST(SeamlessUnit, KeyListsAreStoredPerBorderByName) {
 
     // A name no enumerator matched (number -1) addresses all four, like ALL_BORDER.
     unit.setColorKeys(Border(ofxEnumBase("LEFT_BORDER")), c);
-    for (Border border : {qzHomoOverlap::LEFT_BORDER, qzHomoOverlap::RIGHT_BORDER, qzHomoOverlap::BOTTOM_BORDER,
-                          qzHomoOverlap::TOP_BORDER}) {
+    for (Border border : {qzHomoOverlap::LEFT_BORDER, qzHomoOverlap::RIGHT_BORDER,
+                          qzHomoOverlap::BOTTOM_BORDER, qzHomoOverlap::TOP_BORDER}) {
         EXPECT_EQ(unit.getColorKeys(border), c);
     }
     EXPECT_EQ(unit.getColorKeys(Border(ofxEnumBase("nothing"))), c);
@@ -178,7 +178,8 @@ TEST(SeamlessUnit, EachPassStepFollowsFromItsFacts) {
         {"drawn, buffer wanted", facts(true, true, true, true, true), Step::None},
         {"stale, buffer wanted", facts(true, false, false, false, true), Step::None},
         {"stale exact copy, buffer wanted", facts(true, false, false, true, true), Step::None},
-        {"back from a copy left to the quad to the pass the buffer holds", facts(true, false, true, false, false), Step::Draw},
+        {"back from a copy left to the quad to the pass the buffer holds",
+         facts(true, false, true, false, false), Step::Draw},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,7 +25,8 @@ constexpr qzHomoOverlap::BorderType kBorders[] = {qzHomoOverlap::LEFT_BORDER, qz
 
 // The top-level elements of a file in front of its HOMO elements.
 const char* kHead =
-    "<MONITOR_MODE>0</MONITOR_MODE><LOCK_HOTKEY>0</LOCK_HOTKEY><MULTI_WIN_FULL_SCREEN>0</MULTI_WIN_FULL_SCREEN>"
+    "<MONITOR_MODE>0</MONITOR_MODE><LOCK_HOTKEY>0</LOCK_HOTKEY><MULTI_WIN_FULL_SCREEN>0</"
+    "MULTI_WIN_FULL_SCREEN>"
     "<FULL_SCREEN>0</FULL_SCREEN><HIDE_CURSOR_ON_FULL_SCREEN>0</HIDE_CURSOR_ON_FULL_SCREEN><V_SYNC>1</V_SYNC>"
     "<FLIP_Y>0</FLIP_Y><TARGET_FPS>60</TARGET_FPS><X>0</X><Y>0</Y><W>800</W><H>600</H>";
 
@@ -46,14 +47,16 @@ QuadState stateOf(qzHomoUI* homo) {
     const qzHomoOverlap o = unit.getOverlap();
     const float widths[] = {o.left, o.right, o.top, o.bottom};
     std::copy(std::begin(widths), std::end(widths), s.overlap);
-    for (int k = 0; k < 4; ++k) s.keys[k] = keysOf(homo, kBorders[k]);
+    for (int k = 0; k < 4; ++k)
+        s.keys[k] = keysOf(homo, kBorders[k]);
     s.rearranged = homo->isCtrlPntRearrangedByHomo();
     s.texRows = homo->getTexRows();
     s.texCols = homo->getTexCols();
     const qzHomoGrid g = homo->getGrid();
     s.rows = g.getRows();
     s.cols = g.getCols();
-    for (int i = 0; i < g.getNumPoints(); ++i) s.points.push_back(g.getPoint(i));
+    for (int i = 0; i < g.getNumPoints(); ++i)
+        s.points.push_back(g.getPoint(i));
     return s;
 }
 
@@ -100,7 +103,7 @@ TEST_F(RendererFileTest, SaveLoadSaveGivesTheSameFileAndTheSameQuads) {
     renderer->flipY = true;
     renderer->targetFPS = 45;
     renderer->monitorMode = true;
-    renderer->globalApplying = true;  // the load must not spread the first quad's keys
+    renderer->globalApplying = true; // the load must not spread the first quad's keys
     qzSeamlessUnit& a = homo(0)->getSeamlessUnit();
     a.setROI(ofRectangle(0.1f, 0.2f, 0.3f, 0.4f));
     homo(0)->setOverlap(qzHomoOverlap(0.3f, 0.1f, 0.05f, 0.7f));
@@ -114,10 +117,11 @@ TEST_F(RendererFileTest, SaveLoadSaveGivesTheSameFileAndTheSameQuads) {
     homo(1)->splitVertical();
     homo(1)->getSeamlessUnit().setColorKeys(Border(qzHomoOverlap::RIGHT_BORDER), Keys{0.8f, 0.2f});
     homo(2)->splitVertical();
-    homo(2)->getCtrlRects()[1]->setPosition(ofVec2f(333.3f, 77.7f));  // a dragged handle
+    homo(2)->getCtrlRects()[1]->setPosition(ofVec2f(333.3f, 77.7f)); // a dragged handle
 
     std::vector<QuadState> before;
-    for (qzHomoUI* q : renderer->getHomos()) before.push_back(stateOf(q));
+    for (qzHomoUI* q : renderer->getHomos())
+        before.push_back(stateOf(q));
 
     testing::internal::CaptureStdout();
     renderer->saveSetting(qzHomoRendererUI::SETTINGS_PATH);
@@ -136,7 +140,7 @@ TEST_F(RendererFileTest, SaveLoadSaveGivesTheSameFileAndTheSameQuads) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         QuadState expected = before[i];
-        if (i == 0) expected.keys[0] = Keys{1.0f, 0.123457f, 0.0f};  // six significant digits
+        if (i == 0) expected.keys[0] = Keys{1.0f, 0.123457f, 0.0f}; // six significant digits
         expectSameState(stateOf(homo(i)), expected);
         EXPECT_TRUE(homo(i)->getSeamlessUnit().yFlip);
     }
@@ -148,13 +152,15 @@ TEST_F(RendererFileTest, SaveLoadSaveGivesTheSameFileAndTheSameQuads) {
 // Saves, loads and saves again: the two files must be the same bytes, and the quads the same.
 void expectRoundTrip(qzHomoRendererUI& renderer, const TempDataRoot& data) {
     std::vector<QuadState> before;
-    for (qzHomoUI* q : renderer.getHomos()) before.push_back(stateOf(q));
+    for (qzHomoUI* q : renderer.getHomos())
+        before.push_back(stateOf(q));
     renderer.saveSetting("round.xml");
     testing::internal::CaptureStderr();
     renderer.loadSetting("round.xml");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // nothing refused
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // nothing refused
     ASSERT_EQ(renderer.getHomos().size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) expectSameState(stateOf(renderer.getHomos()[i]), before[i]);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        expectSameState(stateOf(renderer.getHomos()[i]), before[i]);
     renderer.saveSetting("again.xml");
     EXPECT_EQ(data.read("again.xml"), data.read("round.xml"));
 }
@@ -166,8 +172,8 @@ TEST_F(RendererFileTest, TheLargestGridTheSplitsMakeLoadsBack) {
         qzHomoOverlap overlap;
         int rows, cols;
     } cases[] = {
-        {{0, 0, 0, 0}, 128, 64},  // 129 x 65 points; 128 x 128 would be 129 x 129
-        {{1, 1, 1, 1}, 64, 32},   // 129 x 65 with the border cells
+        {{0, 0, 0, 0}, 128, 64}, // 129 x 65 points; 128 x 128 would be 129 x 129
+        {{1, 1, 1, 1}, 64, 32},  // 129 x 65 with the border cells
         {{0.3f, 0, 0.05f, 0.7f}, 64, 64},
     };
     for (const auto& c : cases) {
@@ -175,9 +181,10 @@ TEST_F(RendererFileTest, TheLargestGridTheSplitsMakeLoadsBack) {
         renderer = std::make_unique<qzHomoRendererUI>(1, 1);
         renderer->setSize(ofVec2f(1000, 800));
         homo(0)->setOverlap(c.overlap);
-        renderer->keyPressed('h');  // leaves rearranged mode when there is an overlap
+        renderer->keyPressed('h'); // leaves rearranged mode when there is an overlap
         testing::internal::CaptureStderr();
-        for (int i = 0; i < 16; ++i) renderer->keyPressed(i % 2 == 0 ? 'h' : 'v');
+        for (int i = 0; i < 16; ++i)
+            renderer->keyPressed(i % 2 == 0 ? 'h' : 'v');
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("split refused"), std::string::npos);
         EXPECT_EQ(homo(0)->getGrid().getRows(), c.rows);
@@ -186,7 +193,7 @@ TEST_F(RendererFileTest, TheLargestGridTheSplitsMakeLoadsBack) {
         // Neither split fits any more.
         EXPECT_GT(homo(0)->pointsAfterSplit(true), qzMappingLimits::MAX_POINTS);
         EXPECT_GT(homo(0)->pointsAfterSplit(false), qzMappingLimits::MAX_POINTS);
-        homo(0)->getCtrlRects()[7]->setPosition(ofVec2f(333.3f, 77.7f));  // a dragged handle
+        homo(0)->getCtrlRects()[7]->setPosition(ofVec2f(333.3f, 77.7f)); // a dragged handle
         expectRoundTrip(*renderer, data);
     }
 }
@@ -218,17 +225,18 @@ TEST_F(RendererFileTest, ASplitToExactlyTheMostPointsGoesThrough) {
 
 // An overlap whose border cells the mapping cannot hold is refused; the quad keeps its grid.
 TEST_F(RendererFileTest, AnOverlapBeyondThePointsIsRefused) {
-    for (int i = 0; i < 12; ++i) renderer->keyPressed(i % 2 == 0 ? 'h' : 'v');  // 64 x 64
+    for (int i = 0; i < 12; ++i)
+        renderer->keyPressed(i % 2 == 0 ? 'h' : 'v'); // 64 x 64
     ASSERT_EQ(homo(0)->getGrid().getCols(), 64);
     const int points = homo(0)->getGrid().getNumPoints();
-    renderer->halfTopOverlap = 0.5f;  // 32 border rows: 97 x 65 points
+    renderer->halfTopOverlap = 0.5f; // 32 border rows: 97 x 65 points
     ASSERT_EQ(homo(0)->getGrid().getNumPoints(), 97 * 65);
     testing::internal::CaptureStderr();
-    renderer->halfLeftOverlap = 0.5f;  // 32 border columns more: 97 x 97 points
+    renderer->halfLeftOverlap = 0.5f; // 32 border columns more: 97 x 97 points
     EXPECT_NE(testing::internal::GetCapturedStderr().find("overlap refused"), std::string::npos);
     EXPECT_EQ(homo(0)->getGrid().getNumPoints(), 97 * 65);
     EXPECT_EQ(homo(0)->getSeamlessUnit().getOverlap().left, 0.0f);
-    renderer->halfLeftOverlap = 0.1f;  // 7 border columns fit: 97 x 72
+    renderer->halfLeftOverlap = 0.1f; // 7 border columns fit: 97 x 72
     EXPECT_FLOAT_EQ(homo(0)->getSeamlessUnit().getOverlap().left, 0.2f);
     EXPECT_EQ(homo(0)->getGrid().getNumPoints(), 97 * 72);
     EXPECT_GT(homo(0)->getGrid().getNumPoints(), points);
@@ -237,7 +245,8 @@ TEST_F(RendererFileTest, AnOverlapBeyondThePointsIsRefused) {
 
 // "Add" stops at the most quads a mapping holds, with a log line, and all of them load back.
 TEST_F(RendererFileTest, TheMostQuadsAddMakesLoadBack) {
-    for (int i = 1; i < qzMappingLimits::MAX_HOMOS; ++i) renderer->add = true;
+    for (int i = 1; i < qzMappingLimits::MAX_HOMOS; ++i)
+        renderer->add = true;
     ASSERT_EQ(static_cast<int>(renderer->getHomos().size()), qzMappingLimits::MAX_HOMOS);
     testing::internal::CaptureStderr();
     renderer->add = true;
@@ -249,7 +258,8 @@ TEST_F(RendererFileTest, TheMostQuadsAddMakesLoadBack) {
 
     testing::internal::CaptureStderr();
     qzHomoRendererUI crowded(20, 20);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("400 quads asked for, 256 made"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("400 quads asked for, 256 made"),
+              std::string::npos);
     EXPECT_EQ(static_cast<int>(crowded.getHomos().size()), qzMappingLimits::MAX_HOMOS);
 }
 
@@ -274,22 +284,25 @@ TEST_F(RendererFileTest, SavedFileHasTheElementsInOrder) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(data.path("plain.xml").c_str()));
     std::vector<std::string> top;
-    for (pugi::xml_node n : doc.children()) top.push_back(n.name());
-    EXPECT_EQ(top, (std::vector<std::string>{"MONITOR_MODE", "LOCK_HOTKEY", "MULTI_WIN_FULL_SCREEN", "FULL_SCREEN",
-                                             "HIDE_CURSOR_ON_FULL_SCREEN", "V_SYNC", "FLIP_Y", "TARGET_FPS", "X",
-                                             "Y", "W", "H", "HOMO"}));
+    for (pugi::xml_node n : doc.children())
+        top.push_back(n.name());
+    EXPECT_EQ(top, (std::vector<std::string>{"MONITOR_MODE", "LOCK_HOTKEY", "MULTI_WIN_FULL_SCREEN",
+                                             "FULL_SCREEN", "HIDE_CURSOR_ON_FULL_SCREEN", "V_SYNC", "FLIP_Y",
+                                             "TARGET_FPS", "X", "Y", "W", "H", "HOMO"}));
     EXPECT_STREQ(doc.child("V_SYNC").text().get(), "1");
     pugi::xml_node homoNode = doc.child("HOMO");
     std::vector<std::string> children;
-    for (pugi::xml_node n : homoNode.children()) children.push_back(n.name());
+    for (pugi::xml_node n : homoNode.children())
+        children.push_back(n.name());
     EXPECT_EQ(children, (std::vector<std::string>{"ROI", "HALF_LEFT_OVERLAP", "HALF_RIGHT_OVERLAP",
                                                   "HALF_BOTTOM_OVERLAP", "HALF_TOP_OVERLAP", "COLOR_KEYS",
-                                                  "IS_CTRL_PNT_REARRANGED_BY_HOMO", "TEX_ROWS", "TEX_COLS", "ROWS",
-                                                  "COLS", "CONTROL_POINT"}));
+                                                  "IS_CTRL_PNT_REARRANGED_BY_HOMO", "TEX_ROWS", "TEX_COLS",
+                                                  "ROWS", "COLS", "CONTROL_POINT"}));
     EXPECT_STREQ(homoNode.child("HALF_LEFT_OVERLAP").text().get(), "0.15");
     EXPECT_STREQ(homoNode.child("TEX_ROWS").text().get(), "25");
     std::vector<std::string> roi;
-    for (pugi::xml_node n : homoNode.child("ROI").children()) roi.push_back(n.name());
+    for (pugi::xml_node n : homoNode.child("ROI").children())
+        roi.push_back(n.name());
     EXPECT_EQ(roi, (std::vector<std::string>{"X", "Y", "W", "H"}));
     std::vector<std::string> keys;
     for (pugi::xml_node n : homoNode.child("COLOR_KEYS").children()) {
@@ -303,7 +316,8 @@ TEST_F(RendererFileTest, SavedFileHasTheElementsInOrder) {
     pugi::xml_node points = homoNode.child("CONTROL_POINT");
     EXPECT_EQ(std::distance(points.children("POINT").begin(), points.children("POINT").end()), 6);
     std::vector<std::string> fields;
-    for (pugi::xml_node n : points.child("POINT").children()) fields.push_back(n.name());
+    for (pugi::xml_node n : points.child("POINT").children())
+        fields.push_back(n.name());
     EXPECT_EQ(fields, (std::vector<std::string>{"SRC_X", "SRC_Y", "DST_X", "DST_Y"}));
 
     renderer->loadSetting("plain.xml");
@@ -323,7 +337,8 @@ TEST_F(RendererFileTest, SavingWithoutQuadsOrFolderWritesOnlyTheTopLevel) {
 TEST_F(RendererFileTest, AWriteCutShortKeepsThePreviousFile) {
     renderer->saveSetting("keep.xml");
     const std::string previous = data.read("keep.xml");
-    for (int i = 0; i < 8; ++i) renderer->add = true;  // a file far beyond the limit below
+    for (int i = 0; i < 8; ++i)
+        renderer->add = true; // a file far beyond the limit below
     ASSERT_NO_FATAL_FAILURE(qztest::underFileSizeLimit(2048, [&] { renderer->saveSetting("keep.xml"); }));
     EXPECT_EQ(data.read("keep.xml"), previous);
     renderer->loadSetting("keep.xml");
@@ -351,9 +366,10 @@ TEST_F(RendererFileTest, LegacyFullWidthsAreReadWhenTheHalfIsAbsent) {
 }
 
 TEST_F(RendererFileTest, MissingElementsTakeTheirDefaults) {
-    loadHomos("<HOMO/><HOMO><COLOR_KEYS><LEFT_COLOR_KEYS count=\"3\">1 0.5 0 </LEFT_COLOR_KEYS>"
-              "<RIGHT_COLOR_KEYS count=\"1\">0.5 </RIGHT_COLOR_KEYS><BOTTOM_COLOR_KEYS>0.8 0.2</BOTTOM_COLOR_KEYS>"
-              "</COLOR_KEYS></HOMO>");
+    loadHomos(
+        "<HOMO/><HOMO><COLOR_KEYS><LEFT_COLOR_KEYS count=\"3\">1 0.5 0 </LEFT_COLOR_KEYS>"
+        "<RIGHT_COLOR_KEYS count=\"1\">0.5 </RIGHT_COLOR_KEYS><BOTTOM_COLOR_KEYS>0.8 0.2</BOTTOM_COLOR_KEYS>"
+        "</COLOR_KEYS></HOMO>");
     ASSERT_EQ(renderer->getHomos().size(), 2u);
     const QuadState empty = stateOf(homo(0));
     EXPECT_EQ(empty.roi, ofRectangle(0, 0, 1, 1));
@@ -369,9 +385,9 @@ TEST_F(RendererFileTest, MissingElementsTakeTheirDefaults) {
     EXPECT_EQ(empty.points[3].second, ofVec2f(1, 1));
 
     EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::LEFT_BORDER), (Keys{1.0f, 0.5f, 0.0f}));
-    EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::RIGHT_BORDER), kDefaultKeys);  // one value
+    EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::RIGHT_BORDER), kDefaultKeys); // one value
     EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::BOTTOM_BORDER), (Keys{0.8f, 0.2f}));
-    EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::TOP_BORDER), (Keys{1.0f, 0.0f}));  // element missing
+    EXPECT_EQ(keysOf(homo(1), qzHomoOverlap::TOP_BORDER), (Keys{1.0f, 0.0f})); // element missing
 }
 
 TEST_F(RendererFileTest, KeyListsHoldAtMostWhatTheTextHas) {
@@ -409,11 +425,11 @@ TEST_F(RendererFileTest, TopLevelValuesApplyWithoutAnyQuad) {
     EXPECT_EQ(renderer->getCurrentHomo(), nullptr);
     EXPECT_TRUE(renderer->flipY);
     EXPECT_FALSE(renderer->hideCursor);
-    EXPECT_TRUE(renderer->vSync);  // missing: the current value
+    EXPECT_TRUE(renderer->vSync); // missing: the current value
     EXPECT_EQ(renderer->targetFPS, 30);
     EXPECT_TRUE(renderer->isFullscreenDirty());
     EXPECT_EQ(renderer->getWindowRect().x, 12.9f);
-    EXPECT_EQ(renderer->getWindowRect().width, 0.0f);  // non-finite: the current value
+    EXPECT_EQ(renderer->getWindowRect().width, 0.0f); // non-finite: the current value
     EXPECT_EQ(renderer->getWindowRect().height, 16384.0f);
 }
 
@@ -446,7 +462,8 @@ TEST_F(RendererFileTest, PointsBeyondEitherListAreLeftAlone) {
                "</DST_Y></POINT>";
     };
     loadHomos("<HOMO><CONTROL_POINT>" + point(0.25f) + "</CONTROL_POINT></HOMO><HOMO><CONTROL_POINT>" +
-              point(0.1f) + point(0.2f) + point(0.3f) + point(0.4f) + point(0.5f) + "</CONTROL_POINT></HOMO>");
+              point(0.1f) + point(0.2f) + point(0.3f) + point(0.4f) + point(0.5f) +
+              "</CONTROL_POINT></HOMO>");
     ASSERT_EQ(renderer->getHomos().size(), 2u);
     const qzHomoGrid few = homo(0)->getGrid();
     EXPECT_EQ(few.getPoint(0).second, ofVec2f(0.25f, 0.25f));
@@ -520,7 +537,8 @@ TEST_F(RendererFileTest, HostileSizesStayBounded) {
         {"<ROWS>100000</ROWS><COLS>3</COLS>", false, 0, 0, 0, 0},
         {"<ROWS>2000</ROWS><COLS>2000</COLS>", false, 0, 0, 0, 0},
         {"<ROWS>-4</ROWS><COLS>2</COLS><TEX_ROWS>-9</TEX_ROWS>", true, 1, 1, 1, 1},
-        {"<ROWS>3</ROWS><COLS>2</COLS><TEX_ROWS>1000000000</TEX_ROWS><TEX_COLS>5</TEX_COLS>", true, 3, 2, 512, 5},
+        {"<ROWS>3</ROWS><COLS>2</COLS><TEX_ROWS>1000000000</TEX_ROWS><TEX_COLS>5</TEX_COLS>", true, 3, 2, 512,
+         5},
         {"<ROWS>nan</ROWS><TEX_COLS>99999999999</TEX_COLS>", true, 1, 1, 1, 1},
     };
     for (const auto& c : cases) {
@@ -541,12 +559,14 @@ TEST_F(RendererFileTest, HostileSizesStayBounded) {
 
 TEST_F(RendererFileTest, AFileSharesOneMeshBudgetOverItsQuads) {
     std::string many;
-    for (int i = 0; i < 17; ++i) many += "<HOMO><TEX_ROWS>9999</TEX_ROWS><TEX_COLS>512</TEX_COLS></HOMO>";
+    for (int i = 0; i < 17; ++i)
+        many += "<HOMO><TEX_ROWS>9999</TEX_ROWS><TEX_COLS>512</TEX_COLS></HOMO>";
     loadHomos(many);
     ASSERT_EQ(renderer->getHomos().size(), 17u);
     int full = 0;
-    for (qzHomoUI* q : renderer->getHomos()) full += q->getTexRows() == 512 ? 1 : 0;
-    EXPECT_EQ(full, 15);  // (512 + 2)^2 vertices each, 2^22 in all
+    for (qzHomoUI* q : renderer->getHomos())
+        full += q->getTexRows() == 512 ? 1 : 0;
+    EXPECT_EQ(full, 15); // (512 + 2)^2 vertices each, 2^22 in all
     EXPECT_EQ(homo(16)->getTexRows(), 1);
 }
 
@@ -559,14 +579,16 @@ TEST_F(RendererFileTest, QuadsBeyondTheLimitsAreRefusedWhole) {
         const std::string v = std::to_string(dst);
         // As many points as the grid has, so that only the refusals are logged.
         for (int i = 0; i < (rows + 1) * (cols + 1); ++i)
-            s += "<POINT><SRC_X>0</SRC_X><SRC_Y>0</SRC_Y><DST_X>" + v + "</DST_X><DST_Y>" + v + "</DST_Y></POINT>";
+            s += "<POINT><SRC_X>0</SRC_X><SRC_Y>0</SRC_Y><DST_X>" + v + "</DST_X><DST_Y>" + v +
+                 "</DST_Y></POINT>";
         return s + "</CONTROL_POINT></HOMO>";
     };
     std::string crowd;
-    for (int i = 0; i < qzMappingLimits::MAX_HOMOS + 2; ++i) crowd += "<HOMO/>";
+    for (int i = 0; i < qzMappingLimits::MAX_HOMOS + 2; ++i)
+        crowd += "<HOMO/>";
     const struct {
         std::string homos;
-        std::vector<int> rows;  // of the quads loaded
+        std::vector<int> rows; // of the quads loaded
         std::vector<std::string> refused;
     } cases[] = {
         // One grid beyond what a mapping holds (16641 points), between two that fit.
@@ -574,9 +596,14 @@ TEST_F(RendererFileTest, QuadsBeyondTheLimitsAreRefusedWhole) {
         // Two largest grids fill the mapping; the third, however small, is beyond it.
         {grid(64, 64, 0.1f) + grid(64, 64, 0.2f) + grid(1, 1, 0.9f), {64, 64}, {"HOMO 2 refused"}},
         // The overlap's border cells count: 32 x 32 at the widest overlap is 65 x 65 points.
-        {"<HOMO><ROWS>32</ROWS><COLS>32</COLS><HALF_LEFT_OVERLAP>0.5</HALF_LEFT_OVERLAP><HALF_RIGHT_OVERLAP>0.5"
-         "</HALF_RIGHT_OVERLAP><HALF_TOP_OVERLAP>0.5</HALF_TOP_OVERLAP><HALF_BOTTOM_OVERLAP>0.5</HALF_BOTTOM_OVERLAP>"
-         "</HOMO>" + grid(64, 64, 0.1f) + grid(64, 32, 0.2f), {32, 64}, {"HOMO 2 refused"}},
+        {"<HOMO><ROWS>32</ROWS><COLS>32</COLS><HALF_LEFT_OVERLAP>0.5</"
+         "HALF_LEFT_OVERLAP><HALF_RIGHT_OVERLAP>0.5"
+         "</HALF_RIGHT_OVERLAP><HALF_TOP_OVERLAP>0.5</HALF_TOP_OVERLAP><HALF_BOTTOM_OVERLAP>0.5</"
+         "HALF_BOTTOM_OVERLAP>"
+         "</HOMO>" +
+             grid(64, 64, 0.1f) + grid(64, 32, 0.2f),
+         {32, 64},
+         {"HOMO 2 refused"}},
         {crowd, std::vector<int>(qzMappingLimits::MAX_HOMOS, 1), {"HOMO 256 to 257 refused"}},
     };
     for (const auto& c : cases) {
@@ -585,10 +612,12 @@ TEST_F(RendererFileTest, QuadsBeyondTheLimitsAreRefusedWhole) {
         loadHomos(c.homos);
         const std::string log = testing::internal::GetCapturedStderr();
         std::vector<int> rows;
-        for (qzHomoUI* q : renderer->getHomos()) rows.push_back(q->getGrid().getRows());
+        for (qzHomoUI* q : renderer->getHomos())
+            rows.push_back(q->getGrid().getRows());
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(c.refused.size())) << log;
-        for (const std::string& line : c.refused) EXPECT_NE(log.find(line), std::string::npos) << log;
+        for (const std::string& line : c.refused)
+            EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_LE(renderer->countPoints(), qzMappingLimits::MAX_POINTS);
     }
     // The refused 128 x 128 grid's points (0.7) are on no quad.
@@ -603,19 +632,22 @@ TEST_F(RendererFileTest, KeyListsHoldAtMostWhatTheShaderTakes) {
     std::string text;
     Keys expected;
     for (int i = 0; i < 50; ++i) {
-        const float key = static_cast<float>(50 - i) / 64.0f;  // exact in text and in float
+        const float key = static_cast<float>(50 - i) / 64.0f; // exact in text and in float
         text += std::to_string(key) + " ";
         if (i < qzMappingLimits::MAX_COLOR_KEYS) expected.push_back(key);
     }
-    loadHomos("<HOMO><COLOR_KEYS><LEFT_COLOR_KEYS count=\"50\">" + text + "</LEFT_COLOR_KEYS><RIGHT_COLOR_KEYS count="
-              "\"99999999\">" + text + "</RIGHT_COLOR_KEYS></COLOR_KEYS></HOMO>");
+    loadHomos("<HOMO><COLOR_KEYS><LEFT_COLOR_KEYS count=\"50\">" + text +
+              "</LEFT_COLOR_KEYS><RIGHT_COLOR_KEYS count="
+              "\"99999999\">" +
+              text + "</RIGHT_COLOR_KEYS></COLOR_KEYS></HOMO>");
     ASSERT_EQ(renderer->getHomos().size(), 1u);
     EXPECT_EQ(keysOf(homo(0), qzHomoOverlap::LEFT_BORDER), expected);
     EXPECT_EQ(keysOf(homo(0), qzHomoOverlap::RIGHT_BORDER), expected);
     renderer->saveSetting("keys.xml");
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(data.path("keys.xml").c_str()));
-    EXPECT_STREQ(doc.child("HOMO").child("COLOR_KEYS").child("LEFT_COLOR_KEYS").attribute("count").value(), "20");
+    EXPECT_STREQ(doc.child("HOMO").child("COLOR_KEYS").child("LEFT_COLOR_KEYS").attribute("count").value(),
+                 "20");
 }
 
 TEST_F(RendererFileTest, DegenerateAndHugePointsStillGiveASafeMesh) {
@@ -634,7 +666,8 @@ TEST_F(RendererFileTest, DegenerateAndHugePointsStillGiveASafeMesh) {
     for (qzHomoUI* q : renderer->getHomos()) {
         const std::size_t vertices = q->getMeshVertices().size();
         EXPECT_LE(vertices, std::size_t(1) << 22);
-        for (unsigned int index : q->getMeshIndices()) ASSERT_LT(index, vertices);
+        for (unsigned int index : q->getMeshIndices())
+            ASSERT_LT(index, vertices);
     }
 }
 

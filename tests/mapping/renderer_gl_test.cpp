@@ -54,7 +54,7 @@ protected:
         frame = qzFrame::get(window);
         renderer = std::make_unique<qzHomoRendererUI>(1, 1, window);
         frame->addChild(renderer.get());
-        renderer->resetSetting();  // handles on their points now that the quads have a size
+        renderer->resetSetting(); // handles on their points now that the quads have a size
         forwarder.renderer = renderer.get();
         ofAddListener(window->events().keyPressed, &forwarder, &KeyForwarder::onKey);
     }
@@ -76,9 +76,11 @@ protected:
     }
     // Holds modifier keys (GLFW key codes) while `action` runs.
     void holding(const std::vector<int>& keys, const std::function<void()>& action) {
-        for (int k : keys) window->injectKey(k, 0, GLFW_PRESS, 0);
+        for (int k : keys)
+            window->injectKey(k, 0, GLFW_PRESS, 0);
         action();
-        for (int k : keys) window->injectKey(k, 0, GLFW_RELEASE, 0);
+        for (int k : keys)
+            window->injectKey(k, 0, GLFW_RELEASE, 0);
     }
     // One frame as the application runs it: the frame step, then the tree into the window.
     void drawFrame() {
@@ -87,7 +89,9 @@ protected:
         frame->drawTree();
         EXPECT_NO_GL_ERROR();
     }
-    RGBA at(float x, float y) { return qzgltest::windowPixel(static_cast<int>(x * width), static_cast<int>(y * height)); }
+    RGBA at(float x, float y) {
+        return qzgltest::windowPixel(static_cast<int>(x * width), static_cast<int>(y * height));
+    }
     qzHomoUI* homo(int i) const { return renderer->getHomos().at(i); }
     ofVec2f activePosition() {
         qzHomoUI* h = renderer->getCurrentHomo();
@@ -107,7 +111,7 @@ TEST_F(RendererGLTest, OutputBufferFollowsNonZeroSizes) {
     const ofFbo& fbo = renderer->getFbo();
     ASSERT_TRUE(fbo.isAllocated());
     EXPECT_EQ(fbo.getWidth(), 200.0f);
-    frame->setSize(ofVec2f(1024, 768));  // what a window resize raises on the frame
+    frame->setSize(ofVec2f(1024, 768)); // what a window resize raises on the frame
     EXPECT_EQ(fbo.getWidth(), 1024.0f);
     EXPECT_EQ(fbo.getHeight(), 768.0f);
     EXPECT_EQ(fbo.getTexture().getTextureData().glInternalFormat, GL_RGBA);
@@ -118,7 +122,7 @@ TEST_F(RendererGLTest, OutputBufferFollowsNonZeroSizes) {
 
 TEST_F(RendererGLTest, TexturesAreHandedOutByIndexAndTheRestIsBlack) {
     renderer->add = true;
-    renderer->add = true;  // three quads: two columns, two rows
+    renderer->add = true; // three quads: two columns, two rows
     qzTextureSet one;
     one.add(solid(kRed));
     renderer->setTextures(one);
@@ -129,7 +133,7 @@ TEST_F(RendererGLTest, TexturesAreHandedOutByIndexAndTheRestIsBlack) {
     EXPECT_TRUE(qzgltest::near(at(0.75f, 0.75f), kBlack));
     EXPECT_TRUE(qzgltest::near(at(0.5f, 0.5f), kBlack));
 
-    renderer->remove = true;  // two quads side by side
+    renderer->remove = true; // two quads side by side
     qzTextureSet three;
     three.add(solid(kRed));
     three.add(solid(kGreen));
@@ -139,7 +143,7 @@ TEST_F(RendererGLTest, TexturesAreHandedOutByIndexAndTheRestIsBlack) {
     EXPECT_TRUE(qzgltest::near(at(0.25f, 0.5f), kRed));
     EXPECT_TRUE(qzgltest::near(at(0.75f, 0.5f), kGreen));
 
-    renderer->add = true;  // a new quad gets the last texture at the next step
+    renderer->add = true; // a new quad gets the last texture at the next step
     drawFrame();
     EXPECT_TRUE(qzgltest::near(at(0.25f, 0.25f), kRed));
     EXPECT_TRUE(qzgltest::near(at(0.75f, 0.25f), kGreen));
@@ -154,15 +158,16 @@ TEST_F(RendererGLTest, TexturesAreHandedOutByIndexAndTheRestIsBlack) {
 
 TEST_F(RendererGLTest, FrameStepAppliesFullscreenAndTheCursorRuleOnce) {
     renderer->refresh();
-    EXPECT_EQ(renderer->getWindowRect(), ofRectangle(window->getWindowPosition().x, window->getWindowPosition().y, 200, 160));
+    EXPECT_EQ(renderer->getWindowRect(),
+              ofRectangle(window->getWindowPosition().x, window->getWindowPosition().y, 200, 160));
     renderer->hideCursor = true;
-    EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL);  // not full-screen yet
+    EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL); // not full-screen yet
     renderer->fullscreen = true;
     EXPECT_FALSE(window->isFullscreen());
     renderer->refresh();
     EXPECT_TRUE(window->isFullscreen());
     EXPECT_EQ(cursorMode(), GLFW_CURSOR_HIDDEN);
-    EXPECT_EQ(renderer->getWindowRect().width, 200.0f);  // kept while full-screen
+    EXPECT_EQ(renderer->getWindowRect().width, 200.0f); // kept while full-screen
     renderer->fullscreen = false;
     renderer->refresh();
     EXPECT_FALSE(window->isFullscreen());
@@ -198,7 +203,7 @@ TEST_F(RendererGLTest, WindowOperationsActOnTheRenderersWindowWhicheverIsCurrent
         EXPECT_FALSE(window->isFullscreen());
         data.write("w.xml", "<X>30</X><Y>40</Y><W>180</W><H>150</H>");
         renderer->loadSetting("w.xml");
-        renderer->fullscreen = false;  // the file's default, not applied in this test
+        renderer->fullscreen = false; // the file's default, not applied in this test
     }
     EXPECT_EQ(window->getWindowPosition(), ofVec2f(30, 40));
     EXPECT_EQ(window->getWindowSize(), ofVec2f(180, 150));
@@ -208,7 +213,7 @@ TEST_F(RendererGLTest, WindowOperationsActOnTheRenderersWindowWhicheverIsCurrent
 }
 
 TEST_F(RendererGLTest, PressingAQuadMakesItCurrentAndRaisesTexPressed) {
-    renderer->add = true;  // quad 1 fills the middle half of the right half
+    renderer->add = true; // quad 1 fills the middle half of the right half
     MouseRecorder pressed;
     ofAddListener(renderer->texPressed, &pressed, &MouseRecorder::onEvent);
     window->injectCursorPos(150, 80);
@@ -219,7 +224,7 @@ TEST_F(RendererGLTest, PressingAQuadMakesItCurrentAndRaisesTexPressed) {
     EXPECT_FALSE(homo(0)->isSelected());
     ASSERT_EQ(pressed.events.size(), 1u);
     EXPECT_EQ(pressed.events[0].container, renderer.get());
-    EXPECT_NEAR(pressed.events[0].x, 0.5f, 0.02f);  // the quad's centre: the input's centre
+    EXPECT_NEAR(pressed.events[0].x, 0.5f, 0.02f); // the quad's centre: the input's centre
     EXPECT_NEAR(pressed.events[0].y, 0.5f, 0.02f);
     ofRemoveListener(renderer->texPressed, &pressed, &MouseRecorder::onEvent);
 }
@@ -244,7 +249,7 @@ TEST_F(RendererGLTest, LoadMovesTheWindowButAppliesOnlyRealSizes) {
         int x, y, w, h;
     } cases[] = {
         {"<X>30</X><Y>40</Y><W>180</W><H>150</H>", 30, 40, 180, 150},
-        {"<X>35.9</X><Y>41</Y><W>0</W><H>120</H>", 35, 41, 180, 120},  // W 0 keeps the width
+        {"<X>35.9</X><Y>41</Y><W>0</W><H>120</H>", 35, 41, 180, 120}, // W 0 keeps the width
         {"<X>20</X><Y>20</Y><W>-50</W><H>-1</H>", 20, 20, 180, 120},
     };
     for (const auto& c : cases) {
@@ -256,7 +261,7 @@ TEST_F(RendererGLTest, LoadMovesTheWindowButAppliesOnlyRealSizes) {
         EXPECT_TRUE(renderer->isFullscreenDirty());
     }
     data.write("far.xml", "<X>1e12</X><Y>-1e30</Y><W>200</W><H>160</H>");
-    renderer->loadSetting("far.xml");  // clamped into the int range: no crash, the size applies
+    renderer->loadSetting("far.xml"); // clamped into the int range: no crash, the size applies
     EXPECT_EQ(window->getWindowSize(), ofVec2f(200, 160));
 }
 
@@ -268,7 +273,8 @@ struct LetterCase {
 
 TEST_F(RendererGLTest, LetterKeysActInBothCases) {
     const std::vector<LetterCase> cases{
-        {GLFW_KEY_B, "b", [](qzHomoRendererUI& r) { return int(r.getCurrentHomo()->isCtrlPntRearrangedByHomo()); }},
+        {GLFW_KEY_B, "b",
+         [](qzHomoRendererUI& r) { return int(r.getCurrentHomo()->isCtrlPntRearrangedByHomo()); }},
         {GLFW_KEY_C, "c", [](qzHomoRendererUI& r) { return int(r.getHomos()[1]->isCtrlRectsVisible()); }},
         {GLFW_KEY_O, "o", [](qzHomoRendererUI& r) { return int(r.getHomos()[1]->isTextureVisible()); }},
         {GLFW_KEY_T, "t", [](qzHomoRendererUI& r) { return int(r.getCurrentHomo()->isTextureVisible()); }},
@@ -345,8 +351,8 @@ TEST_F(RendererGLTest, ArrowsMoveTheActiveHandleByTheModifierStep) {
         EXPECT_NEAR(moved.y, c.offset.y, 1e-4);
     }
     // Alt selects, with or without another modifier, and moves nothing.
-    for (const std::vector<int>& held : {std::vector<int>{GLFW_KEY_LEFT_ALT},
-                                         std::vector<int>{GLFW_KEY_RIGHT_ALT, GLFW_KEY_LEFT_SHIFT}}) {
+    for (const std::vector<int>& held :
+         {std::vector<int>{GLFW_KEY_LEFT_ALT}, std::vector<int>{GLFW_KEY_RIGHT_ALT, GLFW_KEY_LEFT_SHIFT}}) {
         const int active = renderer->getCurrentHomo()->getActiveCtrlRect();
         const ofVec2f before = activePosition();
         holding(held, [&] { press(GLFW_KEY_LEFT); });
@@ -356,10 +362,10 @@ TEST_F(RendererGLTest, ArrowsMoveTheActiveHandleByTheModifierStep) {
 }
 
 TEST_F(RendererGLTest, F11RestoresTheWindowAndF12TogglesTheCursor) {
-    renderer->refresh();  // remembers 200 x 160
+    renderer->refresh(); // remembers 200 x 160
     press(GLFW_KEY_F12);
     EXPECT_TRUE(renderer->hideCursor);
-    EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL);  // windowed: shown
+    EXPECT_EQ(cursorMode(), GLFW_CURSOR_NORMAL); // windowed: shown
     press(GLFW_KEY_F12);
     EXPECT_FALSE(renderer->hideCursor);
 
@@ -373,7 +379,7 @@ TEST_F(RendererGLTest, F11RestoresTheWindowAndF12TogglesTheCursor) {
     press(GLFW_KEY_F12);
     press(GLFW_KEY_F11);
     EXPECT_FALSE(renderer->fullscreen);
-    renderer->refresh();  // still read while full-screen: the window leaves it afterwards
+    renderer->refresh(); // still read while full-screen: the window leaves it afterwards
     EXPECT_FALSE(window->isFullscreen());
     renderer->refresh();
     EXPECT_EQ(renderer->getWindowRect().width, 200.0f);
@@ -387,9 +393,11 @@ TEST_F(RendererGLTest, F11RestoresTheWindowAndF12TogglesTheCursor) {
 
 TEST_F(RendererGLTest, KeysWithoutAQuadDoLittle) {
     renderer->remove = true;
-    for (int key : {GLFW_KEY_TAB, GLFW_KEY_B, GLFW_KEY_H, GLFW_KEY_V, GLFW_KEY_LEFT, GLFW_KEY_R}) press(key);
+    for (int key : {GLFW_KEY_TAB, GLFW_KEY_B, GLFW_KEY_H, GLFW_KEY_V, GLFW_KEY_LEFT, GLFW_KEY_R})
+        press(key);
     EXPECT_EQ(renderer->getCurrentHomo(), nullptr);
-    for (int key : {GLFW_KEY_C, GLFW_KEY_O, GLFW_KEY_T}) press(key);
+    for (int key : {GLFW_KEY_C, GLFW_KEY_O, GLFW_KEY_T})
+        press(key);
     EXPECT_TRUE(renderer->ctrlRectsVisible);
     EXPECT_TRUE(renderer->showCurrentOnly);
     EXPECT_FALSE(renderer->textureVisible);
@@ -438,7 +446,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         renderer->add = true;
         renderer->add = true;
-        window->showFirstTime();  // the first size report; later ones come from the callback
+        window->showFirstTime(); // the first size report; later ones come from the callback
         ofAddListener(window->events().windowResized, &counter, &WindowResizeCounter::onResized);
         qzHomoCtrlRect* corner = homo(0)->getCtrlRects()[0];
         corner->setPosition(corner->getPosition() + ofVec2f(317, 211));
@@ -461,7 +469,8 @@ protected:
     }
     std::vector<qzHomoGrid> grids() const {
         std::vector<qzHomoGrid> out;
-        for (qzHomoUI* h : renderer->getHomos()) out.push_back(h->getGrid());
+        for (qzHomoUI* h : renderer->getHomos())
+            out.push_back(h->getGrid());
         return out;
     }
     // Every destination as it was, every handle on its destination, the same saved file.
@@ -496,13 +505,23 @@ TEST_F(ResizeTest, NoSequenceOfSizesChangesTheMapping) {
         std::vector<Step> steps;
     } cases[] = {
         {"maximise and restore in one event pass",
-         {{S::Window, 1900, 1100}, {S::Window, 1280, 960}, {S::Callback, 1900, 1100}, {S::Callback, 1280, 960}}},
+         {{S::Window, 1900, 1100},
+          {S::Window, 1280, 960},
+          {S::Callback, 1900, 1100},
+          {S::Callback, 1280, 960}}},
         {"many quick resizes", quickResizes()},
         {"extreme sizes and back",
-         {{S::Callback, 16384, 16}, {S::Callback, 1280, 960}, {S::Callback, 1, 1}, {S::Callback, 1280, 960},
-          {S::Callback, 16, 16384}, {S::Callback, 1280, 960}}},
+         {{S::Callback, 16384, 16},
+          {S::Callback, 1280, 960},
+          {S::Callback, 1, 1},
+          {S::Callback, 1280, 960},
+          {S::Callback, 16, 16384},
+          {S::Callback, 1280, 960}}},
         {"a size reported again",
-         {{S::Window, 640, 480}, {S::Callback, 640, 480}, {S::Window, 1280, 960}, {S::Callback, 1280, 960},
+         {{S::Window, 640, 480},
+          {S::Callback, 640, 480},
+          {S::Window, 1280, 960},
+          {S::Callback, 1280, 960},
           {S::Callback, 1280, 960}}},
         {"minimised and back", {{S::Callback, 0, 0}, {S::Callback, 1280, 960}}},
     };
@@ -520,9 +539,9 @@ TEST_F(ResizeTest, TwoRealResizesInOnePollChangeNothing) {
     window->setWindowShape(1900, 1100);
     window->setWindowShape(1280, 960);
     // Both size changes reach the window's callback in the next polls.
-    for (int i = 0; i < 3000 && counter.count < 2; ++i) glfwWaitEventsTimeout(0.01);
+    for (int i = 0; i < 3000 && counter.count < 2; ++i)
+        glfwWaitEventsTimeout(0.01);
     EXPECT_EQ(counter.count, 2);
     drawFrame();
     expectMappingUnchanged(before);
 }
-

@@ -22,8 +22,10 @@ namespace {
 
 std::string nestedUnknown(int depth) {
     std::string text = "<TARGET_FPS>12</TARGET_FPS><HOMO>";
-    for (int i = 0; i < depth; ++i) text += "<U>";
-    for (int i = 0; i < depth; ++i) text += "</U>";
+    for (int i = 0; i < depth; ++i)
+        text += "<U>";
+    for (int i = 0; i < depth; ++i)
+        text += "</U>";
     return text + "</HOMO>";
 }
 
@@ -48,13 +50,13 @@ TEST(RendererHostileFile, IsRefusedAtLoadAndTheNextSaveWorks) {
         auto load = std::async(std::launch::async, [&] { renderer.loadSetting(path); });
         if (load.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             ADD_FAILURE() << "the load blocked";
-            const int writer = open(data.path(path).c_str(), O_WRONLY | O_NONBLOCK);  // lets it go on
+            const int writer = open(data.path(path).c_str(), O_WRONLY | O_NONBLOCK); // lets it go on
             if (writer >= 0) close(writer);
         }
         load.get();
         EXPECT_EQ(renderer.getHomos(), quads);
         EXPECT_EQ(renderer.targetFPS, 33);
-        renderer.saveSetting("settings/saved.xml");  // clears the document the load left
+        renderer.saveSetting("settings/saved.xml"); // clears the document the load left
         ofxXmlSettings saved;
         ASSERT_TRUE(saved.loadFile("settings/saved.xml"));
         EXPECT_EQ(saved.getNumTags("HOMO"), 2);

@@ -29,7 +29,8 @@ protected:
     void SetUp() override { make(1, 1); }
     qzHomoUI* homo(int i) const { return renderer->getHomos().at(i); }
     void addQuads(int n) {
-        for (int i = 0; i < n; ++i) renderer->add = true;
+        for (int i = 0; i < n; ++i)
+            renderer->add = true;
     }
 
     std::unique_ptr<qzHomoRendererUI> renderer;
@@ -37,7 +38,7 @@ protected:
 
 struct Entry {
     std::string name;
-    std::string text;   // toString of the default value
+    std::string text; // toString of the default value
     bool serializable;
 };
 
@@ -58,12 +59,11 @@ void expectGroup(const ofParameterGroup& group, const std::string& name, const s
 TEST_F(RendererTest, ParameterTreeHasItsNamesOrderDefaultsAndPanelFlags) {
     const ofParameterGroup& root = renderer->getParameters();
     ASSERT_EQ(root.size(), 14u);
-    std::vector<Entry> first{{"Monitor Mode", "0", true},  {"Lock Hotkey", "0", true},
-                             {"Miltiwindow Fullscreen", "0", true}, {"Fullscreen", "0", true},
-                             {"Hide Cursor", "0", true},   {"V Sync.", "1", true},
-                             {"Flip Y", "0", true},        {"Target FPS", "60", true},
-                             {"Current FPS", "60", false}, {"Add", "0", false},
-                             {"Remove", "0", false}};
+    std::vector<Entry> first{
+        {"Monitor Mode", "0", true}, {"Lock Hotkey", "0", true}, {"Miltiwindow Fullscreen", "0", true},
+        {"Fullscreen", "0", true},   {"Hide Cursor", "0", true}, {"V Sync.", "1", true},
+        {"Flip Y", "0", true},       {"Target FPS", "60", true}, {"Current FPS", "60", false},
+        {"Add", "0", false},         {"Remove", "0", false}};
     EXPECT_EQ(root.getName(), "Seamless Settings");
     for (std::size_t i = 0; i < first.size(); ++i) {
         SCOPED_TRACE(first[i].name);
@@ -105,9 +105,9 @@ TEST_F(RendererTest, ParameterTreeHasItsNamesOrderDefaultsAndPanelFlags) {
         EXPECT_EQ(p->getMin(), 0);
         EXPECT_EQ(p->getMax(), 120);
     }
-    for (const ofParameter<float>* p : {&renderer->halfLeftOverlap, &renderer->halfRightOverlap,
-                                        &renderer->halfTopOverlap, &renderer->halfBottomOverlap,
-                                        &renderer->colorKeys[0], &renderer->colorKeys[4]}) {
+    for (const ofParameter<float>* p :
+         {&renderer->halfLeftOverlap, &renderer->halfRightOverlap, &renderer->halfTopOverlap,
+          &renderer->halfBottomOverlap, &renderer->colorKeys[0], &renderer->colorKeys[4]}) {
         EXPECT_EQ(p->getMin(), 0.0f);
         EXPECT_EQ(p->getMax(), 1.0f);
     }
@@ -149,7 +149,7 @@ TEST_F(RendererTest, AddAndRemoveSwitchThemselvesOff) {
     EXPECT_EQ(renderer->getCurrentHomo(), nullptr);
     EXPECT_FALSE(renderer->remove);
 
-    renderer->remove = true;  // nothing left to remove: stays on
+    renderer->remove = true; // nothing left to remove: stays on
     EXPECT_TRUE(renderer->remove);
 }
 
@@ -189,7 +189,8 @@ TEST_F(RendererTest, GlobalApplyingDecidesWhichQuadsAKeyReaches) {
     for (bool global : {false, true}) {
         SCOPED_TRACE(global);
         renderer->globalApplying = global;
-        for (int i = 0; i < 3; ++i) homo(i)->getSeamlessUnit().setColorKeys(Border(qzHomoOverlap::ALL_BORDER), kDefaultKeys);
+        for (int i = 0; i < 3; ++i)
+            homo(i)->getSeamlessUnit().setColorKeys(Border(qzHomoOverlap::ALL_BORDER), kDefaultKeys);
         renderer->colorKeys[2] = 0.4f;
         const Keys changed{1.0f, 0.75f, 0.4f, 0.25f, 0.0f};
         EXPECT_EQ(keysOf(homo(0), qzHomoOverlap::LEFT_BORDER), changed);
@@ -305,7 +306,8 @@ TEST_F(RendererTest, DestroyedRendererLeavesNoListenerOnItsParameters) {
     addQuads(2);
     ofParameterGroup tree = renderer->getParameters();
     std::vector<std::shared_ptr<ofAbstractParameter>> kept;
-    for (const auto& p : tree) kept.push_back(p->newReference());
+    for (const auto& p : tree)
+        kept.push_back(p->newReference());
     ofParameterGroup sub = tree.getGroup(11);
     ofParameter<float> half = sub.get<float>("Half Left Overlap");
     EXPECT_GT(half.getNumListeners(), 0u);
@@ -313,7 +315,7 @@ TEST_F(RendererTest, DestroyedRendererLeavesNoListenerOnItsParameters) {
     renderer.reset();
     EXPECT_EQ(half.getNumListeners(), 0u);
     EXPECT_EQ(addCopy.getNumListeners(), 0u);
-    half = 0.4f;       // the panel may still change them
+    half = 0.4f; // the panel may still change them
     addCopy = true;
     EXPECT_TRUE(addCopy);
 }
@@ -379,9 +381,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{1, {{0.25f, 0.25f, 0.5f, 0.5f}}},
                       LayoutCase{2, {{0.125f, 0.25f, 0.25f, 0.5f}, {0.625f, 0.25f, 0.25f, 0.5f}}},
                       LayoutCase{3, gridRects({0.125f, 0.625f}, {0.125f, 0.625f}, 0.25f, 0.25f, 3)},
-                      LayoutCase{5, gridRects({1 / 12.0f, 5 / 12.0f, 0.75f}, {0.125f, 0.625f}, 1 / 6.0f, 0.25f, 5)},
-                      LayoutCase{10, gridRects({0.0625f, 0.3125f, 0.5625f, 0.8125f}, {1 / 12.0f, 5 / 12.0f, 0.75f},
-                                               0.125f, 1 / 6.0f, 10)}));
+                      LayoutCase{
+                          5, gridRects({1 / 12.0f, 5 / 12.0f, 0.75f}, {0.125f, 0.625f}, 1 / 6.0f, 0.25f, 5)},
+                      LayoutCase{10, gridRects({0.0625f, 0.3125f, 0.5625f, 0.8125f},
+                                               {1 / 12.0f, 5 / 12.0f, 0.75f}, 0.125f, 1 / 6.0f, 10)}));
 
 TEST_F(RendererTest, ResetKeepsKeysAndFlipButRestoresTheRest) {
     addQuads(1);
@@ -424,7 +427,8 @@ TEST(RendererFrameRate, ReadoutRoundsHalfUp) {
         float fps;
         int shown;
     } cases[] = {{59.6f, 60}, {59.4f, 59}, {59.5f, 60}, {0.0f, 0}, {1e20f, 2147483647}, {NAN, 0}};
-    for (const auto& c : cases) EXPECT_EQ(qzHomoRendererUI::frameRateReadout(c.fps), c.shown) << c.fps;
+    for (const auto& c : cases)
+        EXPECT_EQ(qzHomoRendererUI::frameRateReadout(c.fps), c.shown) << c.fps;
 }
 
 // What the quads show after the hand-out is the GL test's (renderer_gl_test.cpp).
@@ -465,19 +469,19 @@ TEST(RendererWindowRect, AMinimisedWindowAndEmptySizesAreNeverTaken) {
     {
         qzHomoRendererUI renderer(1, 1, fake);
         EXPECT_EQ(renderer.getWindowRect(), ofRectangle(10, 20, 800, 600));
-        fake->size.set(0, 0);  // minimised
+        fake->size.set(0, 0); // minimised
         fake->position.set(-32000, -32000);
         renderer.refresh();
         EXPECT_EQ(renderer.getWindowRect(), ofRectangle(10, 20, 800, 600));
 
         fake->calls.clear();
         data.write("w.xml", "<X>5e9</X><Y>-7.9</Y><W>0</W><H>480</H>");
-        renderer.loadSetting("w.xml");  // a position past any screen is clamped; W 0 keeps 800
+        renderer.loadSetting("w.xml"); // a position past any screen is clamped; W 0 keeps 800
         EXPECT_EQ(fake->calls, (std::vector<std::string>{"position 16384 -7", "shape 800 480"}));
 
         fake->calls.clear();
-        renderer.keyPressed(OF_KEY_F11);  // on: nothing moves yet
-        renderer.keyPressed(OF_KEY_F11);  // off: back to the remembered rectangle
+        renderer.keyPressed(OF_KEY_F11); // on: nothing moves yet
+        renderer.keyPressed(OF_KEY_F11); // off: back to the remembered rectangle
         EXPECT_EQ(fake->calls, (std::vector<std::string>{"position 16384 -7", "shape 800 480"}));
         renderer.refresh();
         EXPECT_EQ(fake->calls.back(), "windowed");

@@ -52,19 +52,39 @@ TEST_F(GLQueriesTest, OnlyTransformsPuttingUnitsOntoWholePixelsDrawOneToOne) {
         qzGLPixelRect rect; // x, y, width, height, left, bottom, flip_x, flip_y, whole_viewport
     } cases[] = {
         {"the window's own", [&] { windowMatrices(width, height); }, true, {0, 30, W, H, 0, 30, false, true}},
-        {"moved by whole pixels", [&] { windowMatrices(width, height, 5, 4); }, true, {5, 26, W, H, 5, 26, false, true}},
-        {"cut by the left and top edges", [&] { windowMatrices(width, height, -6, -3); }, true,
+        {"moved by whole pixels",
+         [&] { windowMatrices(width, height, 5, 4); },
+         true,
+         {5, 26, W, H, 5, 26, false, true}},
+        {"cut by the left and top edges",
+         [&] { windowMatrices(width, height, -6, -3); },
+         true,
          {0, 33, W - 6, H - 3, -6, 33, false, true}},
         {"moved by half a pixel", [&] { windowMatrices(width, height, 0.5f, 0); }, false, {}},
-        {"scaled", [&] { windowMatrices(width, height); glScalef(2, 2, 1); }, false, {}},
-        {"turned a quarter", [&] { windowMatrices(width, height, 20, 0); glRotatef(90, 0, 0, 1); }, false, {}},
-        {"y up, mirrored in x", [&] {
+        {"scaled",
+         [&] {
+             windowMatrices(width, height);
+             glScalef(2, 2, 1);
+         },
+         false,
+         {}},
+        {"turned a quarter",
+         [&] {
+             windowMatrices(width, height, 20, 0);
+             glRotatef(90, 0, 0, 1);
+         },
+         false,
+         {}},
+        {"y up, mirrored in x",
+         [&] {
              glMatrixMode(GL_PROJECTION);
              glLoadIdentity();
              glOrtho(width, 0, 0, height, -1, 1);
              glMatrixMode(GL_MODELVIEW);
              glLoadIdentity();
-         }, true, {28, 0, W, H, 28, 0, true, false}},
+         },
+         true,
+         {28, 0, W, H, 28, 0, true, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,17 +127,34 @@ TEST_F(GLQueriesTest, ADrawWritesTexelsUnchangedOnlyWithoutTintBlendTestOrMask) 
         {"alpha blending", [] { glEnable(GL_BLEND); }, [] { glDisable(GL_BLEND); }, true, true},
         {"additive blending, off", [] { glBlendFunc(GL_ONE, GL_ONE); },
          [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, false, true},
-        {"additive blending", [] { glEnable(GL_BLEND); glBlendFunc(GL_ONE, GL_ONE); },
-         [] { glDisable(GL_BLEND); glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, false, false},
-        {"subtracting", [] { glEnable(GL_BLEND); glBlendEquation(GL_FUNC_SUBTRACT); },
-         [] { glDisable(GL_BLEND); glBlendEquation(GL_FUNC_ADD); }, false, false},
+        {"additive blending",
+         [] {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         },
+         [] {
+             glDisable(GL_BLEND);
+             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+         },
+         false, false},
+        {"subtracting",
+         [] {
+             glEnable(GL_BLEND);
+             glBlendEquation(GL_FUNC_SUBTRACT);
+         },
+         [] {
+             glDisable(GL_BLEND);
+             glBlendEquation(GL_FUNC_ADD);
+         },
+         false, false},
         {"translucent colour", [] { glColor4f(1, 1, 1, 0.5f); }, [] { glColor4f(1, 1, 1, 1); }, false, false},
         {"a tint", [] { glColor4f(1, 0.5f, 1, 1); }, [] { glColor4f(1, 1, 1, 1); }, true, false},
         {"alpha masked", [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); },
          [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }, true, false},
         {"a scissor", [] { glEnable(GL_SCISSOR_TEST); }, [] { glDisable(GL_SCISSOR_TEST); }, true, false},
         {"a depth test", [] { glEnable(GL_DEPTH_TEST); }, [] { glDisable(GL_DEPTH_TEST); }, true, false},
-        {"a stencil test", [] { glEnable(GL_STENCIL_TEST); }, [] { glDisable(GL_STENCIL_TEST); }, true, false},
+        {"a stencil test", [] { glEnable(GL_STENCIL_TEST); }, [] { glDisable(GL_STENCIL_TEST); }, true,
+         false},
         {"an alpha test", [] { glEnable(GL_ALPHA_TEST); }, [] { glDisable(GL_ALPHA_TEST); }, true, false},
         {"a logic operation", [] { glEnable(GL_COLOR_LOGIC_OP); }, [] { glDisable(GL_COLOR_LOGIC_OP); }, true,
          false},
@@ -169,7 +206,8 @@ TEST_F(GLQueriesTest, TheCopyPutsEveryTexelWhereTheOneToOneDrawPutsIt) {
     settings.maxFilter = GL_NEAREST;
     source.allocate(settings);
     std::vector<unsigned char> texels(static_cast<std::size_t>(W) * H * 4);
-    for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<unsigned char>(i % 4 == 3 ? 255 : i * 37 % 251);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<unsigned char>(i % 4 == 3 ? 255 : i * 37 % 251);
     source.getTexture().loadData(texels.data(), W, H, GL_RGBA);
 
     const struct {
@@ -180,7 +218,8 @@ TEST_F(GLQueriesTest, TheCopyPutsEveryTexelWhereTheOneToOneDrawPutsIt) {
         {"moved", [&] { windowMatrices(width, height, 7, 11); }},
         {"cut by the right and bottom edges", [&] { windowMatrices(width, height, 25, 30); }},
         {"cut by the left and top edges", [&] { windowMatrices(width, height, -9, -4); }},
-        {"y up, mirrored in x", [&] {
+        {"y up, mirrored in x",
+         [&] {
              glMatrixMode(GL_PROJECTION);
              glLoadIdentity();
              glOrtho(width, 0, 0, height, -1, 1);

@@ -276,9 +276,9 @@ TEST_F(GLStateTest, MatrixPairSavesAsAForcedThenAnUnforcedSave) {
     {
         qzGLState scope;
         scope.push_matrix_pair();
-        EXPECT_EQ(scope.size(), 3u);   // mode, forced matrix, recorded matrix
+        EXPECT_EQ(scope.size(), 3u); // mode, forced matrix, recorded matrix
         load_translation(2);
-        scope.push_matrix(false);   // recorded already
+        scope.push_matrix(false); // recorded already
         EXPECT_EQ(scope.size(), 3u);
         scope.pop_matrix();
         EXPECT_EQ(translation(GL_MODELVIEW_MATRIX), 1);

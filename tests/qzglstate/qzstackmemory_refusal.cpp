@@ -6,4 +6,6 @@ struct TwelveBytes {
     char bytes[12];
 };
 
-void* placeTwelveBytes(qzStackMemory& memory) { return memory.allocate<TwelveBytes>(nullptr); }
+void* placeTwelveBytes(qzStackMemory& memory) {
+    return memory.allocate<TwelveBytes>(nullptr);
+}

@@ -8,10 +8,10 @@
 #include "qzFrame.h"
 #include "testApp.h"
 
-template <class Window>
-void qzStopApp(std::shared_ptr<testApp>& app, std::shared_ptr<Window>& window) {
+template <class Window> void qzStopApp(std::shared_ptr<testApp>& app, std::shared_ptr<Window>& window) {
     auto windows = ofGetMainLoop()->getWindows();
-    for (auto& w : windows) w->close();
+    for (auto& w : windows)
+        w->close();
     ofRunMainLoop();
     app.reset();
     window.reset();

@@ -10,8 +10,7 @@ namespace qztest {
 // Runs `write` with the file-size limit at `bytes` and SIGXFSZ ignored, so that a write past the
 // limit fails instead of ending the test; both are put back afterwards. Fails the test fatally
 // (wrap the call in ASSERT_NO_FATAL_FAILURE) when the limit cannot be read or set.
-template <typename Write>
-void underFileSizeLimit(rlim_t bytes, Write write) {
+template <typename Write> void underFileSizeLimit(rlim_t bytes, Write write) {
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     struct rlimit small = saved;
@@ -23,4 +22,4 @@ void underFileSizeLimit(rlim_t bytes, Write write) {
     std::signal(SIGXFSZ, previousHandler);
 }
 
-}  // namespace qztest
+} // namespace qztest

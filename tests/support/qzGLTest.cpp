@@ -42,13 +42,15 @@ RGBA readRaw(GLuint framebuffer, int x, int row) {
     return RGBA{p[0], p[1], p[2], p[3]};
 }
 
-}  // namespace
+} // namespace
 
 RGBA windowPixel(int x, int y) {
     return readRaw(0, x, ofGetHeight() - 1 - y);
 }
 
-RGBA fboPixel(const ofFbo& fbo, int x, int y) { return readRaw(fbo.getId(), x, y); }
+RGBA fboPixel(const ofFbo& fbo, int x, int y) {
+    return readRaw(fbo.getId(), x, y);
+}
 
 RGBA texturePixel(const ofTexture& texture, int x, int y) {
     ofPixels pixels;
@@ -62,8 +64,7 @@ RGBA texturePixel(const ofTexture& texture, int x, int y) {
         std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of "
-                                         << expected;
+    return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of " << expected;
 }
 
 ofTexture makeTexture(int width, int height, const std::function<RGBA(int, int)>& colour) {
@@ -101,7 +102,7 @@ void fillTexels(const ofTexture& texture, RGBA colour) {
     glBindTexture(data.textureTarget, static_cast<GLuint>(bound));
 }
 
-}  // namespace qzgltest
+} // namespace qzgltest
 
 void qzGLTest::SetUp() {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -113,7 +114,7 @@ void qzGLTest::SetUp() {
     ofGetMainLoop()->setCurrentWindow(window);
     window->makeCurrent();
     window->beginDraw();
-    qzgltest::glErrors();  // start clean
+    qzgltest::glErrors(); // start clean
 }
 
 void qzGLTest::TearDown() {

@@ -40,7 +40,7 @@ ofTexture makeTexture(int width, int height, const std::function<RGBA(int, int)>
 //! Overwrites every texel of `texture` with `colour` by its GL name, past the kit's own calls.
 void fillTexels(const ofTexture& texture, RGBA colour);
 
-}  // namespace qzgltest
+} // namespace qzgltest
 
 class qzGLTest : public ::testing::Test {
 protected:

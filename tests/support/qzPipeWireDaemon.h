@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace qztest {
 
 // Polls `done` every few milliseconds until it holds or `seconds` pass: a bound that only a
@@ -39,7 +38,9 @@ public:
     ChildProcess() = default;
     //! Starts `args` (looked up in PATH) with this process's environment; its output goes to
     //! `log` when given, else nowhere.
-    explicit ChildProcess(const std::vector<std::string>& args, const std::string& log = "") { start(args, log); }
+    explicit ChildProcess(const std::vector<std::string>& args, const std::string& log = "") {
+        start(args, log);
+    }
     ~ChildProcess() { stop(); }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -48,7 +49,8 @@ public:
         stop();
         std::vector<std::string> all = args;
         std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
+        for (std::string& a : all)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         const std::string out = log.empty() ? "/dev/null" : log;
         const pid_t parent = getpid();
@@ -70,9 +72,7 @@ public:
         }
         return pid > 0;
     }
-    bool running() {
-        return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
-    }
+    bool running() { return pid > 0 && waitpid(pid, &status, WNOHANG) == 0; }
     //! Sends `sig` and waits for the end (SIGKILL after a long bound); the raw wait status.
     int stop(int sig = SIGTERM) {
         if (pid <= 0) return status;
@@ -134,8 +134,10 @@ public:
         stop();
         dbus.stop();
         if (!folder.empty()) std::filesystem::remove_all(folder);
-        if (previous.empty()) unsetenv("XDG_RUNTIME_DIR");
-        else setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+        if (previous.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
     }
     PipeWireDaemon(const PipeWireDaemon&) = delete;
     PipeWireDaemon& operator=(const PipeWireDaemon&) = delete;
@@ -147,7 +149,9 @@ public:
         if (up && withManager) {
             manager.start({"wireplumber"}, folder + "/wireplumber.log");
             // Ready once it has made its default metadata object.
-            up = waitUntil([&] { return runQuietly({"sh", "-c", "pw-cli -r pipewire-0 ls Metadata | grep -q default"}); });
+            up = waitUntil([&] {
+                return runQuietly({"sh", "-c", "pw-cli -r pipewire-0 ls Metadata | grep -q default"});
+            });
         }
         return up;
     }
@@ -173,4 +177,4 @@ inline PipeWireDaemon& processDaemon() {
     return *daemon;
 }
 
-}  // namespace qztest
+} // namespace qztest

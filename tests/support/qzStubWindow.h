@@ -28,8 +28,8 @@ public:
     void makeCurrent() override {}
 
     ofCoreEvents coreEvents;
-    ofVec2f position;  //!< what getWindowPosition reports
-    ofVec2f size;      //!< what getWindowSize, getWidth and getHeight report
+    ofVec2f position; //!< what getWindowPosition reports
+    ofVec2f size;     //!< what getWindowSize, getWidth and getHeight report
 };
 
-}  // namespace qztest
+} // namespace qztest

@@ -51,4 +51,4 @@ private:
     std::filesystem::path root;
 };
 
-}  // namespace qztest
+} // namespace qztest

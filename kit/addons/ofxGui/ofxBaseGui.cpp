@@ -21,34 +21,47 @@ ofColor ofxBaseGui::textColor(255);
 ofColor ofxBaseGui::fillColor(110, 110, 120);
 
 ofxBaseGui::ofxBaseGui()
-    : thisHeaderBackgroundColor(headerBackgroundColor),
-      thisBackgroundColor(backgroundColor),
-      thisBorderColor(borderColor),
-      thisTextColor(textColor),
-      thisFillColor(fillColor) {}
+    : thisHeaderBackgroundColor(headerBackgroundColor), thisBackgroundColor(backgroundColor),
+      thisBorderColor(borderColor), thisTextColor(textColor), thisFillColor(fillColor) {}
 
-ofxBaseGui::~ofxBaseGui() { unregisterMouseEvents(); }
+ofxBaseGui::~ofxBaseGui() {
+    unregisterMouseEvents();
+}
 
 // ---- shape ----
 
-void ofxBaseGui::setPosition(const ofPoint& p) { setPosition(p.x, p.y); }
+void ofxBaseGui::setPosition(const ofPoint& p) {
+    setPosition(p.x, p.y);
+}
 
-void ofxBaseGui::setPosition(float x, float y) { setShape(x, y, b.width, b.height); }
+void ofxBaseGui::setPosition(float x, float y) {
+    setShape(x, y, b.width, b.height);
+}
 
-void ofxBaseGui::setSize(float w, float h) { setShape(b.x, b.y, w, h); }
+void ofxBaseGui::setSize(float w, float h) {
+    setShape(b.x, b.y, w, h);
+}
 
-void ofxBaseGui::setShape(ofRectangle r) { setShape(r.x, r.y, r.width, r.height); }
+void ofxBaseGui::setShape(ofRectangle r) {
+    setShape(r.x, r.y, r.width, r.height);
+}
 
 void ofxBaseGui::setShape(float x, float y, float w, float h) {
     b.set(x, y, w, h);
     sizeChangedCB();
 }
 
-void ofxBaseGui::sizeChangedCB() { setNeedsRedraw(); }
+void ofxBaseGui::sizeChangedCB() {
+    setNeedsRedraw();
+}
 
-bool ofxBaseGui::mouseEntered(ofMouseEventArgs&) { return false; }
+bool ofxBaseGui::mouseEntered(ofMouseEventArgs&) {
+    return false;
+}
 
-bool ofxBaseGui::mouseExited(ofMouseEventArgs&) { return false; }
+bool ofxBaseGui::mouseExited(ofMouseEventArgs&) {
+    return false;
+}
 
 // ---- drawing ----
 
@@ -62,7 +75,9 @@ void ofxBaseGui::draw() {
     render();
 }
 
-void ofxBaseGui::setNeedsRedraw() { needsRedraw = true; }
+void ofxBaseGui::setNeedsRedraw() {
+    needsRedraw = true;
+}
 
 bool ofxBaseGui::isGuiDrawing() const {
     if (lastDrawnFrame == UINT64_MAX) return false;
@@ -78,7 +93,9 @@ ofVboMesh ofxBaseGui::getTextMesh(const std::string& text, float x, float y) {
     return ofBitmapFont::getMesh(text, x, y);
 }
 
-const ofTexture& ofxBaseGui::getFontTexture() { return ofBitmapFont::getTexture(); }
+const ofTexture& ofxBaseGui::getFontTexture() {
+    return ofBitmapFont::getTexture();
+}
 
 void ofxBaseGui::loadStencilFromHex(ofImage& img, const unsigned char* data) {
     const int w = static_cast<int>(img.getWidth());
@@ -140,7 +157,8 @@ void serialize(pugi::xml_node& node, ofAbstractParameter& parameter) {
     if (!parameter.isSerializable()) return;
     pugi::xml_node child = node.append_child(ofxBaseGui::escapeName(parameter.getName()).c_str());
     if (auto* group = dynamic_cast<ofParameterGroup*>(&parameter)) {
-        for (std::size_t i = 0; i < group->size(); ++i) serialize(child, group->get(i));
+        for (std::size_t i = 0; i < group->size(); ++i)
+            serialize(child, group->get(i));
     } else {
         child.text().set(parameter.toString().c_str());
     }
@@ -151,17 +169,22 @@ void deserialize(const pugi::xml_node& node, ofAbstractParameter& parameter) {
     pugi::xml_node child = node.child(ofxBaseGui::escapeName(parameter.getName()).c_str());
     if (!child) return;
     if (auto* group = dynamic_cast<ofParameterGroup*>(&parameter)) {
-        for (std::size_t i = 0; i < group->size(); ++i) deserialize(child, group->get(i));
+        for (std::size_t i = 0; i < group->size(); ++i)
+            deserialize(child, group->get(i));
     } else {
         parameter.fromString(child.text().get());
     }
 }
 
-}  // namespace
+} // namespace
 
-void ofxBaseGui::saveTo(pugi::xml_node& node) { serialize(node, getParameter()); }
+void ofxBaseGui::saveTo(pugi::xml_node& node) {
+    serialize(node, getParameter());
+}
 
-void ofxBaseGui::loadFrom(pugi::xml_node& node) { deserialize(node, getParameter()); }
+void ofxBaseGui::loadFrom(pugi::xml_node& node) {
+    deserialize(node, getParameter());
+}
 
 bool ofxBaseGui::saveToFile(const std::string& filename) {
     pugi::xml_document doc;

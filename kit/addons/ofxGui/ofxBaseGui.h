@@ -82,11 +82,26 @@ public:
     bool loadFromFile(const std::string& filename);
 
     //! This widget's own colours, copied from the class-wide defaults at construction.
-    void setHeaderBackgroundColor(const ofColor& c) { thisHeaderBackgroundColor = c; setNeedsRedraw(); }
-    void setBackgroundColor(const ofColor& c) { thisBackgroundColor = c; setNeedsRedraw(); }
-    void setBorderColor(const ofColor& c) { thisBorderColor = c; setNeedsRedraw(); }
-    void setTextColor(const ofColor& c) { thisTextColor = c; setNeedsRedraw(); }
-    void setFillColor(const ofColor& c) { thisFillColor = c; setNeedsRedraw(); }
+    void setHeaderBackgroundColor(const ofColor& c) {
+        thisHeaderBackgroundColor = c;
+        setNeedsRedraw();
+    }
+    void setBackgroundColor(const ofColor& c) {
+        thisBackgroundColor = c;
+        setNeedsRedraw();
+    }
+    void setBorderColor(const ofColor& c) {
+        thisBorderColor = c;
+        setNeedsRedraw();
+    }
+    void setTextColor(const ofColor& c) {
+        thisTextColor = c;
+        setNeedsRedraw();
+    }
+    void setFillColor(const ofColor& c) {
+        thisFillColor = c;
+        setNeedsRedraw();
+    }
     ofColor getHeaderBackgroundColor() const { return thisHeaderBackgroundColor; }
     ofColor getBackgroundColor() const { return thisBackgroundColor; }
     ofColor getBorderColor() const { return thisBorderColor; }
@@ -150,9 +165,9 @@ protected:
     ofColor thisTextColor;
     ofColor thisFillColor;
 
-    ofRectangle b;                           //!< the shape in window pixels
-    ofxBaseGui* parent = nullptr;            //!< the group holding this widget
-    bool needsRedraw = true;                 //!< geometry is regenerated at the next draw
-    uint64_t lastDrawnFrame = UINT64_MAX;    //!< frame number of the last draw; none yet
-    ofCoreEvents* mouseEvents = nullptr;     //!< the window events this widget listens to
+    ofRectangle b;                        //!< the shape in window pixels
+    ofxBaseGui* parent = nullptr;         //!< the group holding this widget
+    bool needsRedraw = true;              //!< geometry is regenerated at the next draw
+    uint64_t lastDrawnFrame = UINT64_MAX; //!< frame number of the last draw; none yet
+    ofCoreEvents* mouseEvents = nullptr;  //!< the window events this widget listens to
 };

@@ -3,8 +3,7 @@
 // unless the parameter's range says otherwise.
 #include "ofxComponentSlider.h"
 
-template <typename ColorType>
-using ofxColorSlider_ = ofxComponentSlider_<ofColor_<ColorType>>;
+template <typename ColorType> using ofxColorSlider_ = ofxComponentSlider_<ofColor_<ColorType>>;
 
 using ofxColorSlider = ofxColorSlider_<unsigned char>;
 using ofxShortColorSlider = ofxColorSlider_<unsigned short>;

@@ -7,11 +7,9 @@
 #include <string>
 
 //! Components of a value type: count, names and access as floats; specialised below.
-template <typename T>
-struct ofxComponentTraits;
+template <typename T> struct ofxComponentTraits;
 
-template <typename T>
-class ofxComponentSlider_ : public ofxGuiGroup {
+template <typename T> class ofxComponentSlider_ : public ofxGuiGroup {
 public:
     using Traits = ofxComponentTraits<T>;
 
@@ -24,7 +22,8 @@ public:
     ~ofxComponentSlider_() override {
         ofRemoveListener(value, this, &ofxComponentSlider_::changeValue, OF_EVENT_ORDER_AFTER_APP);
         for (std::size_t i = 0; i < Traits::count; ++i) {
-            ofRemoveListener(components[i], this, &ofxComponentSlider_::changeSlider, OF_EVENT_ORDER_AFTER_APP);
+            ofRemoveListener(components[i], this, &ofxComponentSlider_::changeSlider,
+                             OF_EVENT_ORDER_AFTER_APP);
             delete sliders[i];
         }
     }
@@ -35,10 +34,12 @@ public:
         rebindParameter(value, v, this, &ofxComponentSlider_::changeValue);
         const T current = value.get(), min = value.getMin(), max = value.getMax();
         for (std::size_t i = 0; i < Traits::count; ++i) {
-            ofRemoveListener(components[i], this, &ofxComponentSlider_::changeSlider, OF_EVENT_ORDER_AFTER_APP);
+            ofRemoveListener(components[i], this, &ofxComponentSlider_::changeSlider,
+                             OF_EVENT_ORDER_AFTER_APP);
             delete sliders[i];
             components[i] = ofParameter<float>();
-            components[i].set(Traits::names[i], Traits::get(current, i), Traits::get(min, i), Traits::get(max, i));
+            components[i].set(Traits::names[i], Traits::get(current, i), Traits::get(min, i),
+                              Traits::get(max, i));
             sliders[i] = new ofxSlider<float>(components[i], width, height);
             add(sliders[i]);
             ofAddListener(components[i], this, &ofxComponentSlider_::changeSlider, OF_EVENT_ORDER_AFTER_APP);
@@ -66,38 +67,35 @@ protected:
     void changeValue(T& v) {
         if (sliderChanging) return;
         const T copy = v;
-        for (std::size_t i = 0; i < Traits::count; ++i) components[i].set(Traits::get(copy, i));
+        for (std::size_t i = 0; i < Traits::count; ++i)
+            components[i].set(Traits::get(copy, i));
     }
 
-    ofParameter<T> value;                                 //!< the edited parameter
-    ofParameter<float> components[Traits::count];         //!< one per component
-    ofxSlider<float>* sliders[Traits::count] = {};        //!< owned by this group
-    bool sliderChanging = false;                          //!< a slider's change is being written
+    ofParameter<T> value;                          //!< the edited parameter
+    ofParameter<float> components[Traits::count];  //!< one per component
+    ofxSlider<float>* sliders[Traits::count] = {}; //!< owned by this group
+    bool sliderChanging = false;                   //!< a slider's change is being written
 };
 
-template <>
-struct ofxComponentTraits<ofVec2f> {
+template <> struct ofxComponentTraits<ofVec2f> {
     static constexpr std::size_t count = 2;
     static constexpr const char* names[] = {"x", "y"};
     static float get(const ofVec2f& v, std::size_t i) { return v[int(i)]; }
     static void set(ofVec2f& v, std::size_t i, float f) { v[int(i)] = f; }
 };
-template <>
-struct ofxComponentTraits<ofVec3f> {
+template <> struct ofxComponentTraits<ofVec3f> {
     static constexpr std::size_t count = 3;
     static constexpr const char* names[] = {"x", "y", "z"};
     static float get(const ofVec3f& v, std::size_t i) { return v[int(i)]; }
     static void set(ofVec3f& v, std::size_t i, float f) { v[int(i)] = f; }
 };
-template <>
-struct ofxComponentTraits<ofVec4f> {
+template <> struct ofxComponentTraits<ofVec4f> {
     static constexpr std::size_t count = 4;
     static constexpr const char* names[] = {"x", "y", "z", "w"};
     static float get(const ofVec4f& v, std::size_t i) { return v[int(i)]; }
     static void set(ofVec4f& v, std::size_t i, float f) { v[int(i)] = f; }
 };
-template <typename C>
-struct ofxComponentTraits<ofColor_<C>> {
+template <typename C> struct ofxComponentTraits<ofColor_<C>> {
     static constexpr std::size_t count = 4;
     static constexpr const char* names[] = {"r", "g", "b", "a"};
     static float get(const ofColor_<C>& c, std::size_t i) { return static_cast<float>(c[i]); }

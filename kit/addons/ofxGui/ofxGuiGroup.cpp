@@ -16,7 +16,8 @@ ofxGuiGroup::ofxGuiGroup(const ofParameterGroup& group, const std::string& file,
 
 ofxGuiGroup::~ofxGuiGroup() = default;
 
-ofxGuiGroup* ofxGuiGroup::setup(const std::string& collectionName, const std::string& file, float x, float y) {
+ofxGuiGroup* ofxGuiGroup::setup(const std::string& collectionName, const std::string& file, float x,
+                                float y) {
     header = defaultHeight;
     spacing = 1;
     spacingNextElement = 3;
@@ -37,18 +38,30 @@ ofxGuiGroup* ofxGuiGroup::setup(const ofParameterGroup& group, const std::string
     setup(group.getName(), file, x, y);
     for (std::size_t i = 0; i < group.size(); ++i) {
         ofAbstractParameter& p = group.get(i);
-        if (auto* q = dynamic_cast<ofParameterGroup*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<int>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<float>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<bool>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<std::string>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<ofVec2f>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<ofVec3f>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<ofVec4f>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<ofColor>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<ofShortColor>*>(&p)) add(*q);
-        else if (auto* q = dynamic_cast<ofParameter<ofFloatColor>*>(&p)) add(*q);
-        else ofLogWarning("ofxGui") << "no control for parameter of type " << p.type();
+        if (auto* q = dynamic_cast<ofParameterGroup*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<int>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<float>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<bool>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<std::string>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<ofVec2f>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<ofVec3f>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<ofVec4f>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<ofColor>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<ofShortColor>*>(&p))
+            add(*q);
+        else if (auto* q = dynamic_cast<ofParameter<ofFloatColor>*>(&p))
+            add(*q);
+        else
+            ofLogWarning("ofxGui") << "no control for parameter of type " << p.type();
     }
     // The group's parameters are the caller's group itself, shared.
     parameters = group;
@@ -84,16 +97,36 @@ void ofxGuiGroup::add(const ofParameterGroup& group) {
     add(sub);
 }
 
-void ofxGuiGroup::add(ofParameter<int>& p) { add(new ofxSlider<int>(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<float>& p) { add(new ofxSlider<float>(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<bool>& p) { add(new ofxToggle(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<std::string>& p) { add(new ofxLabel(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<ofVec2f>& p) { add(new ofxVec2Slider(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<ofVec3f>& p) { add(new ofxVec3Slider(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<ofVec4f>& p) { add(new ofxVec4Slider(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<ofColor>& p) { add(new ofxColorSlider(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<ofShortColor>& p) { add(new ofxShortColorSlider(p, b.width, defaultHeight)); }
-void ofxGuiGroup::add(ofParameter<ofFloatColor>& p) { add(new ofxFloatColorSlider(p, b.width, defaultHeight)); }
+void ofxGuiGroup::add(ofParameter<int>& p) {
+    add(new ofxSlider<int>(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<float>& p) {
+    add(new ofxSlider<float>(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<bool>& p) {
+    add(new ofxToggle(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<std::string>& p) {
+    add(new ofxLabel(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<ofVec2f>& p) {
+    add(new ofxVec2Slider(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<ofVec3f>& p) {
+    add(new ofxVec3Slider(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<ofVec4f>& p) {
+    add(new ofxVec4Slider(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<ofColor>& p) {
+    add(new ofxColorSlider(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<ofShortColor>& p) {
+    add(new ofxShortColorSlider(p, b.width, defaultHeight));
+}
+void ofxGuiGroup::add(ofParameter<ofFloatColor>& p) {
+    add(new ofxFloatColorSlider(p, b.width, defaultHeight));
+}
 
 void ofxGuiGroup::clear() {
     collection.clear();
@@ -140,19 +173,25 @@ void ofxGuiGroup::setWidthElements(float w) {
 
 // ---- layout ----
 
-float ofxGuiGroup::closedHeight() const { return header + spacing + spacingNextElement + 1; }
+float ofxGuiGroup::closedHeight() const {
+    return header + spacing + spacingNextElement + 1;
+}
 
-float ofxGuiGroup::elementsTop() const { return (headerGapAbove ? spacingNextElement : 0) + 1 + header + spacing; }
+float ofxGuiGroup::elementsTop() const {
+    return (headerGapAbove ? spacingNextElement : 0) + 1 + header + spacing;
+}
 
 float ofxGuiGroup::openHeight() const {
     float h = closedHeight();
-    for (const ofxBaseGui* e : collection) h += e->getHeight() + spacing;
+    for (const ofxBaseGui* e : collection)
+        h += e->getHeight() + spacing;
     return h;
 }
 
 float ofxGuiGroup::elementsBottom() const {
     float y = b.y + elementsTop();
-    for (const ofxBaseGui* e : collection) y += e->getHeight() + spacing;
+    for (const ofxBaseGui* e : collection)
+        y += e->getHeight() + spacing;
     return y;
 }
 
@@ -171,7 +210,8 @@ void ofxGuiGroup::setShape(float x, float y, float w, float h) {
     const float dy = y - b.y;
     if (dx != 0 || dy != 0) {
         stacking = true;
-        for (ofxBaseGui* e : collection) e->setPosition(e->getPosition().x + dx, e->getPosition().y + dy);
+        for (ofxBaseGui* e : collection)
+            e->setPosition(e->getPosition().x + dx, e->getPosition().y + dy);
         stacking = false;
     }
     b.set(x, y, w, h);
@@ -197,8 +237,10 @@ bool ofxGuiGroup::setValue(float mx, float my, bool check) {
     if (check && b.inside(mx, my)) {
         bGuiActive = true;
         if (my <= b.y + elementsTop()) {
-            if (minimized) maximize();
-            else minimize();
+            if (minimized)
+                maximize();
+            else
+                minimize();
             return true;
         }
     }
@@ -227,13 +269,17 @@ bool ofxGuiGroup::mouseReleased(ofMouseEventArgs& args) {
     return bGuiActive && forward(&ofxBaseGui::mouseReleased, args);
 }
 
-bool ofxGuiGroup::mouseMoved(ofMouseEventArgs& args) { return forward(&ofxBaseGui::mouseMoved, args); }
+bool ofxGuiGroup::mouseMoved(ofMouseEventArgs& args) {
+    return forward(&ofxBaseGui::mouseMoved, args);
+}
 
 bool ofxGuiGroup::mouseScrolled(ofMouseEventArgs& args) {
     return isGuiDrawing() && b.inside(args.x, args.y) && forward(&ofxBaseGui::mouseScrolled, args);
 }
 
-ofAbstractParameter& ofxGuiGroup::getParameter() { return parameters; }
+ofAbstractParameter& ofxGuiGroup::getParameter() {
+    return parameters;
+}
 
 // ---- drawing ----
 
@@ -263,6 +309,7 @@ void ofxGuiGroup::render() {
     headerBg.draw();
     renderText(textMesh, thisTextColor);
     if (!minimized)
-        for (ofxBaseGui* e : collection) e->draw();
+        for (ofxBaseGui* e : collection)
+            e->draw();
     ofSetColor(previous);
 }

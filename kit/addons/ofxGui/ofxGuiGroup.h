@@ -101,19 +101,19 @@ protected:
     //! Offers a mouse event to the elements in order until one uses it.
     bool forward(bool (ofxBaseGui::*handler)(ofMouseEventArgs&), ofMouseEventArgs& args);
 
-    float header = 18;                    //!< header height
-    float spacing = 1;                    //!< gap between elements
-    float spacingNextElement = 3;         //!< gap above the header that separates groups
-    std::vector<ofxBaseGui*> collection;  //!< the elements, top to bottom
-    ofParameterGroup parameters;          //!< the elements' parameters
-    std::string filename;                 //!< the settings file of the group's tree
-    bool minimized = false;               //!< closed to the header
-    bool bGuiActive = false;              //!< a press landed inside; elements get the mouse
-    bool headerGapAbove = true;           //!< the separating gap lies above the header (not below)
-    ofPath border;                        //!< outline
-    ofPath headerBg;                      //!< header background
-    ofVboMesh textMesh;                   //!< header text
+    float header = 18;                   //!< header height
+    float spacing = 1;                   //!< gap between elements
+    float spacingNextElement = 3;        //!< gap above the header that separates groups
+    std::vector<ofxBaseGui*> collection; //!< the elements, top to bottom
+    ofParameterGroup parameters;         //!< the elements' parameters
+    std::string filename;                //!< the settings file of the group's tree
+    bool minimized = false;              //!< closed to the header
+    bool bGuiActive = false;             //!< a press landed inside; elements get the mouse
+    bool headerGapAbove = true;          //!< the separating gap lies above the header (not below)
+    ofPath border;                       //!< outline
+    ofPath headerBg;                     //!< header background
+    ofVboMesh textMesh;                  //!< header text
 
 private:
-    bool stacking = false;                //!< restacking; element notifications are ignored
+    bool stacking = false; //!< restacking; element notifications are ignored
 };

@@ -2,9 +2,13 @@
 
 #include "ofGraphics.h"
 
-ofxLabel::ofxLabel(ofParameter<std::string> p, float width, float height) { setup(p, width, height); }
+ofxLabel::ofxLabel(ofParameter<std::string> p, float width, float height) {
+    setup(p, width, height);
+}
 
-ofxLabel::~ofxLabel() { ofRemoveListener(label, this, &ofxLabel::valueChanged, OF_EVENT_ORDER_AFTER_APP); }
+ofxLabel::~ofxLabel() {
+    ofRemoveListener(label, this, &ofxLabel::valueChanged, OF_EVENT_ORDER_AFTER_APP);
+}
 
 ofxLabel* ofxLabel::setup(ofParameter<std::string> p, float width, float height) {
     rebindParameter(label, p, this, &ofxLabel::valueChanged);
@@ -20,7 +24,9 @@ ofxLabel* ofxLabel::setup(const std::string& name, const std::string& text, floa
     return setup(p, width, height);
 }
 
-void ofxLabel::valueChanged(std::string&) { setNeedsRedraw(); }
+void ofxLabel::valueChanged(std::string&) {
+    setNeedsRedraw();
+}
 
 void ofxLabel::generateDraw() {
     bg.clear();

@@ -8,7 +8,8 @@ class ofxLabel : public ofxBaseGui {
 public:
     ofxLabel() = default;
     //! A label over `label` (shared), `width` × `height`.
-    explicit ofxLabel(ofParameter<std::string> label, float width = defaultWidth, float height = defaultHeight);
+    explicit ofxLabel(ofParameter<std::string> label, float width = defaultWidth,
+                      float height = defaultHeight);
     //! Removes its listener from the parameter.
     ~ofxLabel() override;
 
@@ -31,7 +32,7 @@ protected:
     void generateDraw() override;
     void valueChanged(std::string& v);
 
-    ofParameter<std::string> label;  //!< the shown parameter
-    ofPath bg;                       //!< background
-    ofVboMesh textMesh;              //!< the text
+    ofParameter<std::string> label; //!< the shown parameter
+    ofPath bg;                      //!< background
+    ofVboMesh textMesh;             //!< the text
 };

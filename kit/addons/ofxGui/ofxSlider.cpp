@@ -7,13 +7,11 @@
 #include <cmath>
 #include <type_traits>
 
-template <typename Type>
-ofxSlider<Type>::ofxSlider(ofParameter<Type> v, float width, float height) {
+template <typename Type> ofxSlider<Type>::ofxSlider(ofParameter<Type> v, float width, float height) {
     setup(v, width, height);
 }
 
-template <typename Type>
-ofxSlider<Type>::~ofxSlider() {
+template <typename Type> ofxSlider<Type>::~ofxSlider() {
     ofRemoveListener(value, this, &ofxSlider::valueChanged, OF_EVENT_ORDER_AFTER_APP);
 }
 
@@ -36,19 +34,16 @@ ofxSlider<Type>* ofxSlider<Type>::setup(const std::string& name, Type v, Type mi
     return setup(p, width, height);
 }
 
-template <typename Type>
-Type ofxSlider<Type>::operator=(Type v) {
+template <typename Type> Type ofxSlider<Type>::operator=(Type v) {
     value.set(v);
     return v;
 }
 
-template <typename Type>
-void ofxSlider<Type>::valueChanged(Type&) {
+template <typename Type> void ofxSlider<Type>::valueChanged(Type&) {
     setNeedsRedraw();
 }
 
-template <typename Type>
-bool ofxSlider<Type>::setValue(float mx, float my, bool check) {
+template <typename Type> bool ofxSlider<Type>::setValue(float mx, float my, bool check) {
     if (!isGuiDrawing()) {
         bGuiActive = false;
         return false;
@@ -57,13 +52,14 @@ bool ofxSlider<Type>::setValue(float mx, float my, bool check) {
     if (!bGuiActive) return false;
     const double t = b.width > 0 ? std::clamp((mx - b.x) / double(b.width), 0.0, 1.0) : 0.0;
     const double v = double(getMin()) + t * (double(getMax()) - double(getMin()));
-    if constexpr (std::is_integral_v<Type>) value.set(static_cast<Type>(std::lround(v)));
-    else value.set(static_cast<Type>(v));
+    if constexpr (std::is_integral_v<Type>)
+        value.set(static_cast<Type>(std::lround(v)));
+    else
+        value.set(static_cast<Type>(v));
     return true;
 }
 
-template <typename Type>
-bool ofxSlider<Type>::mousePressed(ofMouseEventArgs& args) {
+template <typename Type> bool ofxSlider<Type>::mousePressed(ofMouseEventArgs& args) {
     if (!b.inside(args.x, args.y)) {
         bGuiActive = false;
         return false;
@@ -71,37 +67,33 @@ bool ofxSlider<Type>::mousePressed(ofMouseEventArgs& args) {
     return setValue(args.x, args.y, true);
 }
 
-template <typename Type>
-bool ofxSlider<Type>::mouseDragged(ofMouseEventArgs& args) {
+template <typename Type> bool ofxSlider<Type>::mouseDragged(ofMouseEventArgs& args) {
     return bGuiActive && setValue(args.x, args.y, false);
 }
 
-template <typename Type>
-bool ofxSlider<Type>::mouseReleased(ofMouseEventArgs&) {
+template <typename Type> bool ofxSlider<Type>::mouseReleased(ofMouseEventArgs&) {
     const bool used = bGuiActive;
     bGuiActive = false;
     return used;
 }
 
-template <typename Type>
-bool ofxSlider<Type>::mouseMoved(ofMouseEventArgs&) {
+template <typename Type> bool ofxSlider<Type>::mouseMoved(ofMouseEventArgs&) {
     return false;
 }
 
-template <typename Type>
-bool ofxSlider<Type>::mouseScrolled(ofMouseEventArgs&) {
+template <typename Type> bool ofxSlider<Type>::mouseScrolled(ofMouseEventArgs&) {
     return false;
 }
 
-template <typename Type>
-void ofxSlider<Type>::generateDraw() {
+template <typename Type> void ofxSlider<Type>::generateDraw() {
     bg.clear();
     bg.setFillColor(thisBackgroundColor);
     bg.setFilled(true);
     bg.rectangle(b);
 
     const double range = double(getMax()) - double(getMin());
-    const double t = range != 0 ? std::clamp((double(value.get()) - double(getMin())) / range, 0.0, 1.0) : 0.0;
+    const double t =
+        range != 0 ? std::clamp((double(value.get()) - double(getMin())) / range, 0.0, 1.0) : 0.0;
     bar.clear();
     bar.setFillColor(thisFillColor);
     bar.setFilled(true);
@@ -113,8 +105,7 @@ void ofxSlider<Type>::generateDraw() {
     textMesh.append(getTextMesh(text, b.x + b.width - textPadding - text.size() * 8, textY));
 }
 
-template <typename Type>
-void ofxSlider<Type>::render() {
+template <typename Type> void ofxSlider<Type>::render() {
     const ofColor previous = ofGetStyle().color;
     bg.draw();
     bar.draw();

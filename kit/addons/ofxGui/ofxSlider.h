@@ -5,8 +5,7 @@
 
 #include "ofPath.h"
 
-template <typename Type>
-class ofxSlider : public ofxBaseGui {
+template <typename Type> class ofxSlider : public ofxBaseGui {
 public:
     ofxSlider() = default;
     //! A slider over `value` (shared), `width` × `height`.
@@ -39,11 +38,11 @@ protected:
     void generateDraw() override;
     void valueChanged(Type& v);
 
-    ofParameter<Type> value;  //!< the edited parameter
-    bool bGuiActive = false;  //!< a press started on the slider; drags move it
-    ofPath bg;                //!< background
-    ofPath bar;               //!< filled part up to the value
-    ofVboMesh textMesh;       //!< name on the left, value on the right
+    ofParameter<Type> value; //!< the edited parameter
+    bool bGuiActive = false; //!< a press started on the slider; drags move it
+    ofPath bg;               //!< background
+    ofPath bar;              //!< filled part up to the value
+    ofVboMesh textMesh;      //!< name on the left, value on the right
 };
 
 using ofxFloatSlider = ofxSlider<float>;

@@ -2,9 +2,13 @@
 
 #include "ofGraphics.h"
 
-ofxToggle::ofxToggle(ofParameter<bool> v, float width, float height) { setup(v, width, height); }
+ofxToggle::ofxToggle(ofParameter<bool> v, float width, float height) {
+    setup(v, width, height);
+}
 
-ofxToggle::~ofxToggle() { ofRemoveListener(value, this, &ofxToggle::valueChanged, OF_EVENT_ORDER_AFTER_APP); }
+ofxToggle::~ofxToggle() {
+    ofRemoveListener(value, this, &ofxToggle::valueChanged, OF_EVENT_ORDER_AFTER_APP);
+}
 
 ofxToggle* ofxToggle::setup(ofParameter<bool> v, float width, float height) {
     rebindParameter(value, v, this, &ofxToggle::valueChanged);
@@ -26,7 +30,9 @@ bool ofxToggle::operator=(bool v) {
     return v;
 }
 
-void ofxToggle::valueChanged(bool&) { setNeedsRedraw(); }
+void ofxToggle::valueChanged(bool&) {
+    setNeedsRedraw();
+}
 
 bool ofxToggle::setValue(float mx, float my, bool check) {
     if (!isGuiDrawing() || !check || !b.inside(mx, my)) return false;
@@ -45,9 +51,15 @@ bool ofxToggle::mouseReleased(ofMouseEventArgs&) {
     return used;
 }
 
-bool ofxToggle::mouseDragged(ofMouseEventArgs&) { return bGuiActive; }
-bool ofxToggle::mouseMoved(ofMouseEventArgs&) { return false; }
-bool ofxToggle::mouseScrolled(ofMouseEventArgs&) { return false; }
+bool ofxToggle::mouseDragged(ofMouseEventArgs&) {
+    return bGuiActive;
+}
+bool ofxToggle::mouseMoved(ofMouseEventArgs&) {
+    return false;
+}
+bool ofxToggle::mouseScrolled(ofMouseEventArgs&) {
+    return false;
+}
 
 void ofxToggle::generateDraw() {
     bg.clear();

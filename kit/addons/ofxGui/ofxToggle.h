@@ -13,7 +13,8 @@ public:
     ~ofxToggle() override;
 
     ofxToggle* setup(ofParameter<bool> value, float width = defaultWidth, float height = defaultHeight);
-    ofxToggle* setup(const std::string& name, bool value, float width = defaultWidth, float height = defaultHeight);
+    ofxToggle* setup(const std::string& name, bool value, float width = defaultWidth,
+                     float height = defaultHeight);
 
     //! Sets the value through the parameter (its listeners run).
     bool operator=(bool v);
@@ -33,10 +34,10 @@ protected:
     void generateDraw() override;
     void valueChanged(bool& v);
 
-    ofParameter<bool> value;  //!< the edited parameter
-    bool bGuiActive = false;  //!< the press landed on the toggle; its release is used too
-    ofPath bg;                //!< background
-    ofPath box;               //!< the check box outline
-    ofPath check;             //!< the filled mark while on
-    ofVboMesh textMesh;       //!< the name
+    ofParameter<bool> value; //!< the edited parameter
+    bool bGuiActive = false; //!< the press landed on the toggle; its release is used too
+    ofPath bg;               //!< background
+    ofPath box;              //!< the check box outline
+    ofPath check;            //!< the filled mark while on
+    ofVboMesh textMesh;      //!< the name
 };

@@ -26,7 +26,7 @@ namespace {
 const char* const kModule = "ofxXmlSettings";
 // Keeps text that is only blanks (a name of spaces), and everything else the defaults keep.
 const unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
-}  // namespace
+} // namespace
 
 // ---- document and cursor ---------------------------------------------------------------
 
@@ -48,14 +48,16 @@ struct IndexHint {
         node = found;
     }
     void reset() { *this = IndexHint(); }
-    bool covers(pugi::xml_node p, const std::string& n) const { return which >= 0 && p == parent && n == name; }
+    bool covers(pugi::xml_node p, const std::string& n) const {
+        return which >= 0 && p == parent && n == name;
+    }
 };
 
-}  // namespace
+} // namespace
 
 struct ofxXmlSettings::Document {
     pugi::xml_document xml;
-    std::vector<pugi::xml_node> levels;  // entered elements, innermost last
+    std::vector<pugi::xml_node> levels; // entered elements, innermost last
     IndexHint hint;
 
     pugi::xml_node current() const { return levels.empty() ? pugi::xml_node(xml) : levels.back(); }
@@ -76,7 +78,9 @@ int ofxXmlSettings::popTag() {
     return getPushLevel();
 }
 
-int ofxXmlSettings::getPushLevel() const { return static_cast<int>(doc->levels.size()); }
+int ofxXmlSettings::getPushLevel() const {
+    return static_cast<int>(doc->levels.size());
+}
 
 // ---- tag paths ---------------------------------------------------------------------------
 
@@ -117,7 +121,8 @@ bool isValidPath(const std::vector<std::string>& parts) {
 pugi::xml_node nthChild(pugi::xml_node parent, const std::string& name, int which) {
     if (which < 0) return {};
     pugi::xml_node child = parent.child(name.c_str());
-    for (int i = 0; child && i < which; ++i) child = child.next_sibling(name.c_str());
+    for (int i = 0; child && i < which; ++i)
+        child = child.next_sibling(name.c_str());
     return child;
 }
 
@@ -164,7 +169,8 @@ pugi::xml_node hintedChild(IndexHint& hint, pugi::xml_node parent, const std::st
     pugi::xml_node found;
     if (which >= 0 && hint.covers(parent, name) && which >= hint.which) {
         found = hint.node;
-        for (int i = hint.which; found && i < which; ++i) found = found.next_sibling(name.c_str());
+        for (int i = hint.which; found && i < which; ++i)
+            found = found.next_sibling(name.c_str());
     } else {
         found = nthChild(parent, name, which);
     }
@@ -172,12 +178,13 @@ pugi::xml_node hintedChild(IndexHint& hint, pugi::xml_node parent, const std::st
     return found;
 }
 
-}  // namespace
+} // namespace
 
 bool ofxXmlSettings::pushTag(const std::string& tag, int which) {
     const auto parts = splitPath(tag);
     const pugi::xml_node parent = parentOf(doc->current(), parts, false);
-    const pugi::xml_node element = parent ? hintedChild(doc->hint, parent, parts.back(), which) : pugi::xml_node();
+    const pugi::xml_node element =
+        parent ? hintedChild(doc->hint, parent, parts.back(), which) : pugi::xml_node();
     if (!element) {
         ofLogWarning(kModule) << "pushTag(): tag \"" << tag << "\" not found";
         return false;
@@ -195,9 +202,10 @@ int ofxXmlSettings::addTag(const std::string& tag) {
     }
     const pugi::xml_node added = parent.append_child(parts.back().c_str());
     IndexHint& hint = doc->hint;
-    const int index = hint.covers(parent, parts.back()) && hint.node.next_sibling(parts.back().c_str()) == added
-                          ? hint.which + 1
-                          : indexAmongName(added);
+    const int index =
+        hint.covers(parent, parts.back()) && hint.node.next_sibling(parts.back().c_str()) == added
+            ? hint.which + 1
+            : indexAmongName(added);
     hint.remember(parent, parts.back(), index, added);
     return index;
 }
@@ -218,7 +226,8 @@ namespace {
 
 // The start of the leading number: blanks and a plus sign skipped (from_chars takes neither).
 const char* numberStart(const char* text, const char* end) {
-    while (text < end && std::isspace(static_cast<unsigned char>(*text))) ++text;
+    while (text < end && std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
     if (text + 1 < end && text[0] == '+' && text[1] != '-') ++text;
     return text;
 }
@@ -252,7 +261,7 @@ std::string formatDouble(double value) {
     return std::string(buffer, result.ptr);
 }
 
-}  // namespace
+} // namespace
 
 // ---- files -------------------------------------------------------------------------------
 
@@ -310,8 +319,9 @@ bool newFileMode(const std::string& path, mode_t& mode) {
     struct stat old;
     if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // Root may write anything: only the mode bits say read-only there.
-        const bool writable = (old.st_mode & 0222) != 0 &&
-                              (::geteuid() == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0);
+        const bool writable =
+            (old.st_mode & 0222) != 0 &&
+            (::geteuid() == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0);
         mode = old.st_mode & 0777;
         return writable;
     }
@@ -360,7 +370,7 @@ void removeStaleTemporaries(const std::string& path) {
         const std::string name = entry->d_name;
         const pid_t owner = tempOwner(name, base);
         if (owner == 0 || owner == ::getpid()) continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // still saving, or not ours to judge
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue; // still saving, or not ours to judge
         struct stat st;
         if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != ::geteuid())
@@ -371,7 +381,7 @@ void removeStaleTemporaries(const std::string& path) {
     ::closedir(dir);
 }
 
-}  // namespace
+} // namespace
 
 bool ofxXmlSettings::loadFile(const std::string& path) {
     const std::string full = ofToDataPath(path);
@@ -483,12 +493,13 @@ int appendText(pugi::xml_node level, const std::string& tag, const std::string& 
     const pugi::xml_node parent = parentOf(level, parts, false);
     int count = 0;
     if (parent)
-        for (pugi::xml_node n = parent.child(parts.back().c_str()); n; n = n.next_sibling(parts.back().c_str()))
+        for (pugi::xml_node n = parent.child(parts.back().c_str()); n;
+             n = n.next_sibling(parts.back().c_str()))
             ++count;
     return setText(level, tag, text, count);
 }
 
-}  // namespace
+} // namespace
 
 int ofxXmlSettings::setValue(const std::string& tag, int value, int which) {
     return setText(doc->current(), tag, std::to_string(value), which);
@@ -530,8 +541,7 @@ int ofxXmlSettings::addValue(const std::string& tag, const std::string& value) {
     return appendText(doc->current(), tag, value);
 }
 
-int ofxXmlSettings::setAttribute(const std::string& tag, const std::string& attribute, int value,
-                                 int which) {
+int ofxXmlSettings::setAttribute(const std::string& tag, const std::string& attribute, int value, int which) {
     return setAttributeText(doc->current(), tag, attribute, std::to_string(value), which);
 }
 
@@ -545,14 +555,14 @@ int ofxXmlSettings::setAttribute(const std::string& tag, const std::string& attr
     return setAttributeText(doc->current(), tag, attribute, value, which);
 }
 
-int ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute,
-                                 int defaultValue, int which) const {
+int ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute, int defaultValue,
+                                 int which) const {
     const char* text = attributeOf(doc->current(), tag, attribute, which);
     return text ? readInt(text, defaultValue) : defaultValue;
 }
 
-double ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute,
-                                    double defaultValue, int which) const {
+double ofxXmlSettings::getAttribute(const std::string& tag, const std::string& attribute, double defaultValue,
+                                    int which) const {
     const char* text = attributeOf(doc->current(), tag, attribute, which);
     return text ? readDouble(text, defaultValue) : defaultValue;
 }

@@ -12,8 +12,7 @@
 
 enum TestBorder { ALL_BORDER, LEFT_BORDER, RIGHT_BORDER, BOTTOM_BORDER, TOP_BORDER };
 
-template <>
-struct ofxEnumTable<TestBorder> {
+template <> struct ofxEnumTable<TestBorder> {
     static constexpr const char* names[] = {"ALL_BORDER", "LEFT_BORDER", "RIGHT_BORDER", "BOTTOM_BORDER",
                                             "TOP_BORDER"};
     static constexpr const int* values = nullptr;
@@ -61,14 +60,20 @@ struct RendererTree {
             colorKey.add(colorKeys[i]);
         }
 
-        const std::pair<const char*, const char*> entries[] = {
-            {"(tab)", "next homography"},       {"(alt+arrow)", "next control point"},
-            {"(ctrl+arrow)", "small move"},     {"(arrow)", "normal move"},
-            {"(shift+arrow)", "large move"},    {"(o)", "display current homo only"},
-            {"(t)", "toggle texture visiable"}, {"(h)", "horizontal split"},
-            {"(v)", "vertical split"},          {"(l)", "load setting"},
-            {"(s)", "save setting"},            {"(r)", "reset setting"},
-            {"(F11)", "toggle fullscreen"},     {"(F12)", "toggle hide cursor"}};
+        const std::pair<const char*, const char*> entries[] = {{"(tab)", "next homography"},
+                                                               {"(alt+arrow)", "next control point"},
+                                                               {"(ctrl+arrow)", "small move"},
+                                                               {"(arrow)", "normal move"},
+                                                               {"(shift+arrow)", "large move"},
+                                                               {"(o)", "display current homo only"},
+                                                               {"(t)", "toggle texture visiable"},
+                                                               {"(h)", "horizontal split"},
+                                                               {"(v)", "vertical split"},
+                                                               {"(l)", "load setting"},
+                                                               {"(s)", "save setting"},
+                                                               {"(r)", "reset setting"},
+                                                               {"(F11)", "toggle fullscreen"},
+                                                               {"(F12)", "toggle hide cursor"}};
         for (const auto& [key, action] : entries) {
             auto p = std::make_shared<ofParameter<std::string>>(key, action);
             p->setSerializable(false);

@@ -20,7 +20,9 @@ struct ListProbe : ofxQZDropDownList {
 
 struct OpenedCounter {
     OpenedCounter() { ofAddListener(ofxQZDropDownList::getOpenedEvent(), this, &OpenedCounter::onOpened); }
-    ~OpenedCounter() { ofRemoveListener(ofxQZDropDownList::getOpenedEvent(), this, &OpenedCounter::onOpened); }
+    ~OpenedCounter() {
+        ofRemoveListener(ofxQZDropDownList::getOpenedEvent(), this, &OpenedCounter::onOpened);
+    }
     void onOpened(const ofxQZDropDownList*& list) {
         ++count;
         last = list;
@@ -66,7 +68,7 @@ protected:
     OpenedCounter opened;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DropDownTest, PressOnAClosedHeaderOnlyOpens) {
     ChangeCounter<ofxEnumBase> changes(border);
@@ -123,7 +125,8 @@ TEST_F(DropDownTest, DragAcrossTheListNeitherOpensNorCloses) {
     ofxBaseGui* slider = root.getControl("gain");
     const ofRectangle s = slider->getShape();
     press(s.x + 10, s.y + 9);
-    for (float y = s.y; y > list->getShape().y; y -= 7) moveTo(s.x + 40, y);
+    for (float y = s.y; y > list->getShape().y; y -= 7)
+        moveTo(s.x + 40, y);
     release(s.x + 40, list->getShape().y + 2);
     EXPECT_FALSE(list->isMinimized());
     EXPECT_EQ(opened.count, 1);

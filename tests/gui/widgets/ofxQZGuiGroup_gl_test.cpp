@@ -15,12 +15,12 @@ namespace {
 
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
-template <class W>
-bool is(ofxBaseGui* w) {
+template <class W> bool is(ofxBaseGui* w) {
     return dynamic_cast<W*>(w) != nullptr;
 }
 
@@ -29,7 +29,7 @@ bool isClosedList(ofxBaseGui* w) {
     return list != nullptr && list->isMinimized();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(GuiGroupTest, OneWidgetPerParameterByType) {
     ofParameter<int> i("int", 1, 0, 10);

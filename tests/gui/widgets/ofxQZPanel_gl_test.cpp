@@ -43,14 +43,16 @@ protected:
         frame();
         return *panel;
     }
-    float centre(const ofRectangle& r, bool x) const { return x ? r.x + r.width * 0.5f : r.y + r.height * 0.5f; }
+    float centre(const ofRectangle& r, bool x) const {
+        return x ? r.x + r.width * 0.5f : r.y + r.height * 0.5f;
+    }
     bool fileExists() const { return std::filesystem::exists(ofToDataPath("settings.xml")); }
 
     RendererTree tree;
     std::unique_ptr<ofxQZPanel> panel;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PanelTest, HeaderGrabDragsThePanelWithItsElements) {
     ofxQZPanel& p = makePanel(false);
@@ -76,7 +78,7 @@ TEST_F(PanelTest, HeaderGrabDragsThePanelWithItsElements) {
 // they were added, and the last one ends a pixel above the border's bottom edge.
 TEST_F(PanelTest, ElementsStackUnderTheHeaderAndEndInsideTheBorder) {
     ofxQZPanel& p = makePanel(false);
-    float y = p.getShape().y + 1 + 18 + 1;  // a pixel above the header, the header, the spacing
+    float y = p.getShape().y + 1 + 18 + 1; // a pixel above the header, the header, the spacing
     for (std::size_t i = 0; i < p.getNumControls(); ++i) {
         const ofRectangle r = p.getControl(i)->getShape();
         EXPECT_FLOAT_EQ(r.y, y) << p.getControl(i)->getName();
@@ -129,7 +131,8 @@ TEST_F(PanelTest, IconsSaveAndLoadTheParameterTree) {
     ASSERT_TRUE(doc.load_file(ofToDataPath("settings.xml").c_str()));
     const pugi::xml_node root = doc.child("Seamless_Settings");
     ASSERT_TRUE(root);
-    for (const char* absent : {"Current_FPS", "Add", "Remove"}) EXPECT_FALSE(root.child(absent)) << absent;
+    for (const char* absent : {"Current_FPS", "Add", "Remove"})
+        EXPECT_FALSE(root.child(absent)) << absent;
     EXPECT_FALSE(root.child("Hot_Keys").first_child()) << "hot keys are not serialisable";
     EXPECT_STREQ(root.child("Color_Key").child("Border").text().get(), "RIGHT_BORDER");
     EXPECT_STREQ(root.child("Target_FPS").text().get(), "30");
@@ -171,7 +174,8 @@ TEST_F(PanelTest, ReleaseOnThePanelIsUsed) {
 
 TEST_F(PanelTest, IconStencilsAndTheirBoxes) {
     ofxQZPanel& p = makePanel(true);
-    for (const auto& [img, bits] : {std::pair{&ofxQZPanel::loadIcon, loadBits}, std::pair{&ofxQZPanel::saveIcon, saveBits}}) {
+    for (const auto& [img, bits] :
+         {std::pair{&ofxQZPanel::loadIcon, loadBits}, std::pair{&ofxQZPanel::saveIcon, saveBits}}) {
         ASSERT_EQ(img->getWidth(), 9);
         ASSERT_EQ(img->getHeight(), 8);
         for (int i = 0; i < 72; ++i) {
@@ -191,7 +195,8 @@ TEST_F(PanelTest, IconStencilsAndTheirBoxes) {
     EXPECT_EQ(p.getSaveBox(), ofRectangle(10 + 200 - (2 * w + 5 + 4) + w + 5, 10 + 9 - 4.5f, w, 9));
 
     // The header background is the header colour at alpha 180 over what lies below.
-    const ofColor below = pixel(700, 500), header = p.getHeaderBackgroundColor(), seen = pixel(10 + 160, 10 + 5);
+    const ofColor below = pixel(700, 500), header = p.getHeaderBackgroundColor(),
+                  seen = pixel(10 + 160, 10 + 5);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(seen[c], (header[c] * 180 + below[c] * 75) / 255.0, 2) << "channel " << c;
 
@@ -232,7 +237,8 @@ TEST_F(PanelTest, SnapshotOfThePanelOverTheRendererTree) {
     // The header row holds the panel's name in white.
     int white = 0;
     for (int x = 14; x < 14 + 17 * 8; ++x)
-        for (int y = 12; y < 27; ++y) white += pixels.getColor(x, y) == ofColor(255);
+        for (int y = 12; y < 27; ++y)
+            white += pixels.getColor(x, y) == ofColor(255);
     EXPECT_GT(white, 50);
 
     if (const char* out = std::getenv("QZ_GUI_SNAPSHOT")) {

@@ -29,7 +29,7 @@ protected:
     std::unique_ptr<ofxQZROISlider> slider;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ROISliderTest, FourSlidersOverTheRectangleRange) {
     const char* names[] = {"x", "y", "width", "height"};
@@ -76,9 +76,8 @@ TEST_F(ROISliderTest, ARectangleSetElsewhereMovesTheSliders) {
 
 TEST_F(ROISliderTest, DestroyedSliderLeavesEveryListener) {
     const std::size_t before = roi.getNumListeners();
-    ofParameter<float> x = dynamic_cast<ofxSlider<float>*>(slider->getControl("x"))
-                               ->getParameter()
-                               .cast<float>();
+    ofParameter<float> x =
+        dynamic_cast<ofxSlider<float>*>(slider->getControl("x"))->getParameter().cast<float>();
     EXPECT_EQ(x.getNumListeners(), 2u) << "the slider's own and the rectangle widget's";
     hideAll();
     slider.reset();

@@ -41,7 +41,7 @@ protected:
     std::vector<std::unique_ptr<InputProbe>> inputs;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TextInputTest, KeysEditTheCopyAndReturnCommits) {
     struct Case {
@@ -56,7 +56,9 @@ TEST_F(TextInputTest, KeysEditTheCopyAndReturnCommits) {
         {{GLFW_KEY_BACKSPACE}, "ab", 2},
         {{GLFW_KEY_HOME, GLFW_KEY_BACKSPACE}, "abc", 0},
         {{GLFW_KEY_END, GLFW_KEY_DELETE, GLFW_KEY_RIGHT}, "abc", 3},
-        {{GLFW_KEY_HOME, GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_RIGHT, GLFW_KEY_MINUS, GLFW_KEY_SPACE}, "ab- c", 4},
+        {{GLFW_KEY_HOME, GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_RIGHT, GLFW_KEY_MINUS, GLFW_KEY_SPACE},
+         "ab- c",
+         4},
         {{GLFW_KEY_F1, GLFW_KEY_UP, GLFW_KEY_TAB}, "abc", 3},
     };
     for (const Case& c : cases) {
@@ -66,7 +68,8 @@ TEST_F(TextInputTest, KeysEditTheCopyAndReturnCommits) {
         clickAt(input, 190);
         ASSERT_TRUE(input->isEditing());
         EXPECT_EQ(input->getCursor(), 3u) << "a click right of the text puts the cursor at its end";
-        for (int k : c.keys) typeKey(k);
+        for (int k : c.keys)
+            typeKey(k);
         EXPECT_EQ(input->getEditText(), c.text);
         EXPECT_EQ(input->getCursor(), c.cursor);
         EXPECT_EQ(name.get(), "abc") << "nothing is written before Return";
@@ -83,10 +86,10 @@ TEST_F(TextInputTest, RefusedEditsAskForNoRedraw) {
     InputProbe* input = addInput(name);
     clickAt(input, 190);
     frame();
-    typeKey(GLFW_KEY_DELETE);  // at the end
+    typeKey(GLFW_KEY_DELETE); // at the end
     EXPECT_FALSE(input->redrawPending());
     typeKey(GLFW_KEY_HOME);
-    typeKey(GLFW_KEY_BACKSPACE);  // at 0
+    typeKey(GLFW_KEY_BACKSPACE); // at 0
     EXPECT_FALSE(input->redrawPending());
     typeKey(GLFW_KEY_DELETE);
     EXPECT_TRUE(input->redrawPending());
@@ -135,7 +138,8 @@ TEST_F(TextInputTest, PressAfterACommitThatShortensTheValueKeepsTheCursorInTheTe
     InputProbe* a = addInput(shared);
     InputProbe* b = addInput(shared);
     clickAt(b, 190);
-    for (int i = 0; i < 5; ++i) typeKey(GLFW_KEY_BACKSPACE);
+    for (int i = 0; i < 5; ++i)
+        typeKey(GLFW_KEY_BACKSPACE);
     ASSERT_EQ(b->getEditText(), "a");
 
     clickAt(a, 190);

@@ -25,11 +25,14 @@ struct Recorder {
         alwaysCurrent = alwaysCurrent && ofGetMainLoop()->getCurrentWindow().get() == window &&
                         &ofEvents() == &window->events();
     }
-    void onKey(ofKeyEventArgs& k) { check(); keys.push_back(k); }
+    void onKey(ofKeyEventArgs& k) {
+        check();
+        keys.push_back(k);
+    }
     void onMouse(ofMouseEventArgs& m) {
         check();
-        static const char* names[] = {"pressed", "moved", "released", "dragged", "scrolled",
-                                      "entered", "exited"};
+        static const char* names[] = {"pressed",  "moved",   "released", "dragged",
+                                      "scrolled", "entered", "exited"};
         std::string line = std::string(names[m.type]) + " " + std::to_string(int(m.x)) + "," +
                            std::to_string(int(m.y)) + " b" + std::to_string(m.button);
         if (m.type == ofMouseEventArgs::Scrolled) {
@@ -51,8 +54,8 @@ struct Recorder {
         ofCoreEvents& e = w.events();
         ofAddListener(e.keyPressed, this, &Recorder::onKey);
         ofAddListener(e.keyReleased, this, &Recorder::onKey);
-        for (auto* ev : {&e.mousePressed, &e.mouseReleased, &e.mouseDragged, &e.mouseMoved,
-                         &e.mouseScrolled, &e.mouseEntered, &e.mouseExited}) {
+        for (auto* ev : {&e.mousePressed, &e.mouseReleased, &e.mouseDragged, &e.mouseMoved, &e.mouseScrolled,
+                         &e.mouseEntered, &e.mouseExited}) {
             ofAddListener(*ev, this, &Recorder::onMouse);
         }
         ofAddListener(e.fileDragEvent, this, &Recorder::onDrop);
@@ -91,7 +94,7 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
     *os << "glfw " << c.glfwKey << " mods " << c.mods << " -> " << c.code;
 }
 
-}  // namespace
+} // namespace
 
 class ofAppGLFWWindowTest : public qzGLTest {
 protected:
@@ -123,7 +126,7 @@ class ofKeyCodeTest : public ofAppGLFWWindowTest, public ::testing::WithParamInt
 TEST_P(ofKeyCodeTest, PressAndReleaseCarryTheKitsCode) {
     const KeyCase& c = GetParam();
     window->injectKey(c.glfwKey, 38, GLFW_PRESS, c.mods);
-    window->injectKey(c.glfwKey, 38, GLFW_RELEASE, 0);  // Shift let go first: same code
+    window->injectKey(c.glfwKey, 38, GLFW_RELEASE, 0); // Shift let go first: same code
     ASSERT_EQ(recorder.keys.size(), 2u);
     EXPECT_EQ(recorder.keys[0].type, ofKeyEventArgs::Pressed);
     EXPECT_EQ(recorder.keys[0].key, c.code);
@@ -143,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{GLFW_KEY_L, GLFW_MOD_CONTROL, 'l'}, KeyCase{GLFW_KEY_1, 0, '1'},
                       KeyCase{GLFW_KEY_1, GLFW_MOD_SHIFT, '!'}, KeyCase{GLFW_KEY_SPACE, 0, ' '},
                       KeyCase{GLFW_KEY_KP_5, 0, '5'}, KeyCase{GLFW_KEY_TAB, 0, OF_KEY_TAB},
-                      KeyCase{GLFW_KEY_ENTER, 0, OF_KEY_RETURN},
-                      KeyCase{GLFW_KEY_KP_ENTER, 0, OF_KEY_RETURN},
+                      KeyCase{GLFW_KEY_ENTER, 0, OF_KEY_RETURN}, KeyCase{GLFW_KEY_KP_ENTER, 0, OF_KEY_RETURN},
                       KeyCase{GLFW_KEY_ESCAPE, 0, OF_KEY_ESC},
                       KeyCase{GLFW_KEY_BACKSPACE, 0, OF_KEY_BACKSPACE},
                       KeyCase{GLFW_KEY_DELETE, 0, OF_KEY_DEL}, KeyCase{GLFW_KEY_F1, 0, 257},
@@ -175,10 +177,10 @@ TEST_F(ofAppGLFWWindowTest, ModifiersAreHeldWhileEitherSideIsDown) {
         }
         EXPECT_FALSE(ofGetKeyPressed(m.code));
     }
-    window->injectKey(GLFW_KEY_A, 0, GLFW_REPEAT, 0);  // a held key repeats as presses
+    window->injectKey(GLFW_KEY_A, 0, GLFW_REPEAT, 0); // a held key repeats as presses
     EXPECT_TRUE(ofGetKeyPressed('a'));
     window->injectKey(GLFW_KEY_A, 0, GLFW_RELEASE, 0);
-    window->injectKey(GLFW_KEY_UNKNOWN, 0, GLFW_PRESS, 0);  // nothing for keys without a code
+    window->injectKey(GLFW_KEY_UNKNOWN, 0, GLFW_PRESS, 0); // nothing for keys without a code
     EXPECT_FALSE(ofGetKeyPressed());
 }
 
@@ -186,7 +188,7 @@ TEST_F(ofAppGLFWWindowTest, MouseInputArrivesAsTheKitsEventsAtThePointer) {
     window->injectCursorEnter(true);
     window->injectCursorPos(10, 20);
     window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
-    window->injectCursorPos(-5, 25);  // drags go on outside the window
+    window->injectCursorPos(-5, 25); // drags go on outside the window
     EXPECT_TRUE(ofGetMousePressed(OF_MOUSE_BUTTON_LEFT));
     window->injectMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
     window->injectMouseButton(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
@@ -195,19 +197,17 @@ TEST_F(ofAppGLFWWindowTest, MouseInputArrivesAsTheKitsEventsAtThePointer) {
     window->injectScroll(0, -2);
     window->injectDrop({"/tmp/a.png"});
     window->injectCursorEnter(false);
-    EXPECT_EQ(recorder.log,
-              (std::vector<std::string>{"entered 0,0 b0", "moved 10,20 b0", "pressed 10,20 b0",
-                                        "dragged -5,25 b0", "released -5,25 b0",
-                                        "pressed -5,25 b1", "dragged 7,8 b1", "released 7,8 b1",
-                                        "scrolled 7,8 b0 s0,-2", "drop /tmp/a.png at 7,8",
-                                        "exited 7,8 b0"}));
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{
+                                "entered 0,0 b0", "moved 10,20 b0", "pressed 10,20 b0", "dragged -5,25 b0",
+                                "released -5,25 b0", "pressed -5,25 b1", "dragged 7,8 b1", "released 7,8 b1",
+                                "scrolled 7,8 b0 s0,-2", "drop /tmp/a.png at 7,8", "exited 7,8 b0"}));
     EXPECT_FALSE(ofGetMousePressed());
     EXPECT_TRUE(recorder.alwaysCurrent);
 }
 
 TEST_F(ofAppGLFWWindowTest, WindowFunctionsAddressTheCurrentWindow) {
     ofGetMainLoop()->setCurrentWindow(window);
-    window->showFirstTime();  // sizes are reported once the window is shown
+    window->showFirstTime(); // sizes are reported once the window is shown
     recorder.log.clear();
     ofSetWindowPosition(30, 40);
     ofSetWindowShape(120, 90);
@@ -219,7 +219,8 @@ TEST_F(ofAppGLFWWindowTest, WindowFunctionsAddressTheCurrentWindow) {
     EXPECT_NE(other->getWidth(), 120);
     // The size comes back from the X server; only a lost event takes the whole bound.
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (recorder.log.empty() && std::chrono::steady_clock::now() < bound) glfwWaitEventsTimeout(0.1);
+    while (recorder.log.empty() && std::chrono::steady_clock::now() < bound)
+        glfwWaitEventsTimeout(0.1);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"resized 120x90"}));
 
     // Full-screen covers the monitor and leaving it puts the window back.
@@ -299,7 +300,7 @@ TEST_F(ofAppGLFWWindowTest, OnceItsCommandWindowHasClosedAWindowsInputRunsWithIt
     EXPECT_EQ(seen.contexts, std::vector<const void*>(5, shows->getGLFWWindow()));
     EXPECT_EQ(ofGetMainLoop()->getCurrentWindow(), other) << "put back afterwards";
 
-    shows->injectKey(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);  // now it closes itself
+    shows->injectKey(GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0); // now it closes itself
     EXPECT_TRUE(shows->shouldClose());
     shows->close();
 }
@@ -320,7 +321,7 @@ TEST_F(ofAppGLFWWindowTest, EscClosesTheWindowItWasHandledInUnlessSwitchedOff) {
 TEST_F(ofAppGLFWWindowTest, ClosingAWindowReleasesTheFrameBuffersOfItsContext) {
     const ofGLObjectCounts before = ofGetGLObjectCounts();
     ofFbo mine, others;
-    mine.allocate(8, 8);  // the fixture's window is current
+    mine.allocate(8, 8); // the fixture's window is current
     {
         ofScopedWindow scope(other);
         others.allocate(8, 8);
@@ -335,7 +336,7 @@ TEST_F(ofAppGLFWWindowTest, ClosingAWindowReleasesTheFrameBuffersOfItsContext) {
     mine.allocate(4, 4);
     {
         ofScopedWindow scope(other);
-        mine.allocate(4, 4);  // the old one goes in the fixture's context
+        mine.allocate(4, 4); // the old one goes in the fixture's context
         EXPECT_EQ(ofGetCurrentGLContext(), other->getGLFWWindow());
         moved = std::move(mine);
     }

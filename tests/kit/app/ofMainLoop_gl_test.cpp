@@ -35,7 +35,7 @@ public:
         : log(log_), window(std::move(window_)), frames(frames_) {}
     void setup() override {
         log.push_back("setup");
-        ofSetWindowShape(90, 70);  // before the window is shown: reported once, at the show
+        ofSetWindowShape(90, 70); // before the window is shown: reported once, at the show
     }
     void update() override { log.push_back(visible(*window) ? "update shown" : "update hidden"); }
     void windowResized(int w, int h) override {
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ofMainLoopTest, AWindowIsShownAfterItsFirstUpdateAndResizedBeforeItsFirstDraw) {
     Log log;
@@ -79,8 +79,7 @@ TEST_F(ofMainLoopTest, AWindowIsShownAfterItsFirstUpdateAndResizedBeforeItsFirst
     EXPECT_FALSE(visible(*window)) << "created hidden";
     ofRunApp(window, std::make_shared<RecordingApp>(log, window, 2));
     EXPECT_EQ(ofRunMainLoop(), 0);
-    EXPECT_EQ(log, (Log{"setup", "update hidden", "resized 90x70", "draw", "update shown", "draw",
-                        "exit"}));
+    EXPECT_EQ(log, (Log{"setup", "update hidden", "resized 90x70", "draw", "update shown", "draw", "exit"}));
     EXPECT_TRUE(window->isClosed());
     EXPECT_TRUE(ofGetMainLoop()->getWindows().empty());
 }
@@ -101,17 +100,16 @@ TEST_F(ofMainLoopTest, TheAppRunsAfterOrderZeroAndBeforeOrderTwoHundred) {
     window->injectKey(GLFW_KEY_Q, 0, GLFW_PRESS, 0);
     // Another window's keys reach the app through its kit-default ofKeyEventArgs form.
     auto output = makeWindow();
-    ofAddListener(output->events().keyPressed, app.get(), &ofBaseApp::keyPressed,
-                  OF_EVENT_ORDER_AFTER_APP);
+    ofAddListener(output->events().keyPressed, app.get(), &ofBaseApp::keyPressed, OF_EVENT_ORDER_AFTER_APP);
     output->injectKey(GLFW_KEY_X, 0, GLFW_PRESS, GLFW_MOD_SHIFT);
     output->close();
     ofRunMainLoop();
-    Log expected{"app key 113", "200 key 113", "app key 88", "setup", "0", "update hidden", "200",
-                 "200 later"};
+    Log expected{"app key 113", "200 key 113",   "app key 88", "setup",
+                 "0",           "update hidden", "200",        "200 later"};
     ASSERT_GE(log.size(), expected.size());
     EXPECT_EQ(Log(log.begin(), log.begin() + expected.size()), expected);
     EXPECT_EQ(app.use_count(), 1) << "the loop let go of the app";
-    ofRemoveListener(e.update, &after, &Tag::onEvent, OF_EVENT_ORDER_AFTER_APP);  // still valid
+    ofRemoveListener(e.update, &after, &Tag::onEvent, OF_EVENT_ORDER_AFTER_APP); // still valid
 }
 
 TEST_F(ofMainLoopTest, WindowsRunInCreationOrderAndAClosedOneRaisesExitAndStaysValid) {
@@ -130,13 +128,13 @@ TEST_F(ofMainLoopTest, WindowsRunInCreationOrderAndAClosedOneRaisesExitAndStaysV
     ASSERT_TRUE(loop->pass());
     EXPECT_EQ(log, (Log{"a update", "a draw", "b update", "b draw"}));
     log.clear();
-    b->injectClose();  // what GLFW reports when the user closes the window
+    b->injectClose(); // what GLFW reports when the user closes the window
     ASSERT_TRUE(loop->pass());
     EXPECT_EQ(log, (Log{"b exit", "a update", "a draw"}));
     EXPECT_TRUE(b->isClosed());
     EXPECT_EQ(b->getWindowSize(), ofVec2f(0, 0));
     ofRemoveListener(b->events().update, &ub, &Tag::onEvent);
-    b->setWindowPosition(1, 1);  // harmless on a closed window
+    b->setWindowPosition(1, 1); // harmless on a closed window
     log.clear();
     a->setWindowShouldClose();
     EXPECT_FALSE(loop->pass()) << "the last window closed";
@@ -169,9 +167,9 @@ TEST_F(ofMainLoopTest, DrawStartsClearedWithTheWindowsPixelsYDown) {
     struct Painter {
         std::vector<qzgltest::RGBA> seen;
         void onDraw(ofEventArgs&) {
-            seen.push_back(qzgltest::windowPixel(5, 5));  // cleared before the draw event
+            seen.push_back(qzgltest::windowPixel(5, 5)); // cleared before the draw event
             ofSetColor(255, 0, 0);
-            ofDrawRectangle(0, 0, 64, 10);  // the top rows of the window
+            ofDrawRectangle(0, 0, 64, 10); // the top rows of the window
             seen.push_back(qzgltest::windowPixel(5, 5));
             seen.push_back(qzgltest::windowPixel(5, 40));
             seen.push_back(qzgltest::windowPixel(63, 9));
@@ -247,7 +245,7 @@ TEST_F(ofMainLoopTest, AFrameBufferFromAnotherContextIsNeitherUsedNorDeletedTher
     fromA.allocate(8, 8, GL_RGBA8);
     b->makeCurrent();
     ofFbo inB;
-    inB.allocate(8, 8, GL_RGBA8);  // may get the same name as fromA: names are per context
+    inB.allocate(8, 8, GL_RGBA8); // may get the same name as fromA: names are per context
     testing::internal::CaptureStderr();
     fromA.begin();
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");

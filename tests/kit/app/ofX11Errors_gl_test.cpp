@@ -29,11 +29,9 @@ TEST_F(WindowLimitsTest, SizesAndPositionsAreClampedToWhatXTakes) {
         int w, h;
         ofVec2f size;
     } sizes[] = {
-        {70000, 70000, {float(max), float(max)}},  // would wrap to 4464
-        {65536, 300, {float(max), 300}},           // would be 0: refused by X
-        {120, 65535, {120, float(max)}},
-        {max, 1, {float(max), 1}},
-        {200, 100, {200, 100}},
+        {70000, 70000, {float(max), float(max)}}, // would wrap to 4464
+        {65536, 300, {float(max), 300}},          // would be 0: refused by X
+        {120, 65535, {120, float(max)}},          {max, 1, {float(max), 1}}, {200, 100, {200, 100}},
     };
     for (const auto& c : sizes) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -44,7 +42,7 @@ TEST_F(WindowLimitsTest, SizesAndPositionsAreClampedToWhatXTakes) {
         int x, y;
         ofVec2f position;
     } positions[] = {
-        {100000, -100000, {32767, -32768}},  // would wrap
+        {100000, -100000, {32767, -32768}}, // would wrap
         {40, 50, {40, 50}},
     };
     for (const auto& c : positions) {
@@ -60,9 +58,9 @@ TEST_F(WindowLimitsTest, AnXErrorIsLoggedAndTheProgramGoesOn) {
     // GLFW had put Xlib's exiting handler back while it created the window.
     const int errorsBefore = ofX11Errors::count();
     glfwSetWindowSize(other.getGLFWWindow(), 65536, 65536);
-    const ofVec2f size = other.getWindowSize();  // a round trip: X's answer arrives
+    const ofVec2f size = other.getWindowSize(); // a round trip: X's answer arrives
     EXPECT_EQ(size, ofVec2f(80, 60));
     EXPECT_EQ(ofX11Errors::count(), errorsBefore + 1);
 }
 
-}  // namespace
+} // namespace

@@ -44,12 +44,17 @@ TEST(Matrix, PostAppliedChainMapsDesktopOntoWindowAndInverseMapsBack) {
     const Case cases[] = {
         {1280, 960, {0, 0, 3840, 1080}, {0, 0, 0}, {8.226f, 302.31f, 0}},
         {1280, 960, {0, 0, 3840, 1080}, {3840, 1080, 0}, {1271.77f, 657.69f, 0}},
-        {1280, 960, {0, 0, 3840, 1080}, {1000, 200, 0},
+        {1280,
+         960,
+         {0, 0, 3840, 1080},
+         {1000, 200, 0},
          {s1 * (1000 - 1920) + 640, s1 * (200 - 540) + 480, 0}},
-        {1280, 960, {-1280, -200, 4480, 1280}, {1920, 0, 0},
+        {1280,
+         960,
+         {-1280, -200, 4480, 1280},
+         {1920, 0, 0},
          {1280.0f / 4530.0f * (1920 - 960) + 640, 1280.0f / 4530.0f * (0 - 440) + 480, 0}},
-        {1280, 960, {0, 0, 3200, 1080}, {3200, 0, 0},
-         {s2 * (3200 - 1600) + 640, s2 * (0 - 540) + 480, 0}},
+        {1280, 960, {0, 0, 3200, 1080}, {3200, 0, 0}, {s2 * (3200 - 1600) + 640, s2 * (0 - 540) + 480, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.desktop << " point " << c.point);
@@ -69,18 +74,36 @@ TEST(Matrix, StepsAndGlStepsComposeOnOppositeSides) {
     };
     const Case cases[] = {
         // translate then scale: (p + t) * s
-        {"translate, scale", [](ofMatrix4x4& m) { m.translate(10, 20, 0); m.scale(2, 3, 1); },
+        {"translate, scale",
+         [](ofMatrix4x4& m) {
+             m.translate(10, 20, 0);
+             m.scale(2, 3, 1);
+         },
          {22, 66, 0}},
         // the gl steps apply before what is there, as glTranslatef/glScalef do: p * s + t
-        {"glTranslate, glScale", [](ofMatrix4x4& m) { m.glTranslate(10, 20, 0); m.glScale(2, 3, 1); },
+        {"glTranslate, glScale",
+         [](ofMatrix4x4& m) {
+             m.glTranslate(10, 20, 0);
+             m.glScale(2, 3, 1);
+         },
          {12, 26, 0}},
-        {"scale, glTranslate", [](ofMatrix4x4& m) { m.scale(2, 3, 1); m.glTranslate(10, 20, 0); },
+        {"scale, glTranslate",
+         [](ofMatrix4x4& m) {
+             m.scale(2, 3, 1);
+             m.glTranslate(10, 20, 0);
+         },
          {22, 66, 0}},
         {"makeTranslation, glScale",
-         [](ofMatrix4x4& m) { m.makeTranslationMatrix(5, 6, 7); m.glScale(2, 2, 2); },
+         [](ofMatrix4x4& m) {
+             m.makeTranslationMatrix(5, 6, 7);
+             m.glScale(2, 2, 2);
+         },
          {7, 10, 7}},
         {"makeScale, translate",
-         [](ofMatrix4x4& m) { m.makeScaleMatrix(ofVec3f(4, 5, 1)); m.translate(ofVec3f(1, 1, 0)); },
+         [](ofMatrix4x4& m) {
+             m.makeScaleMatrix(ofVec3f(4, 5, 1));
+             m.translate(ofVec3f(1, 1, 0));
+         },
          {5, 11, 0}},
     };
     for (const Case& c : cases) {
@@ -108,7 +131,7 @@ TEST(Matrix, ProductAppliesLeftOperandFirstAndTranslationSitsInLastRow) {
     ofMatrix4x4 c = b;
     c.setTranslation(7, 8, 9);
     EXPECT_EQ(c.getTranslation(), ofVec3f(7, 8, 9));
-    EXPECT_EQ(c(0, 0), 2);  // the rest is kept
+    EXPECT_EQ(c(0, 0), 2); // the rest is kept
     expectNear(c.preMult(ofVec3f(1, 1, 1)), {9, 10, 10}, 1e-6f);
 }
 
@@ -130,7 +153,8 @@ TEST(Matrix, HomographyFormProjectsWithDivisionByW) {
     expectNear(m.getInverse().preMult(ofVec3f(xp / wp, yp / wp, 0)), {x, y, 0}, 1e-4f);
     const ofMatrix4x4 id = m * m.getInverse();
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(id(r, c), r == c ? 1.0f : 0.0f, 1e-5f);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(id(r, c), r == c ? 1.0f : 0.0f, 1e-5f);
 
     // w = 0: no division.
     const ofMatrix4x4 flat(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
@@ -151,8 +175,7 @@ TEST(Matrix, SingularMatrixHasNoInverse) {
 }
 
 // Text forms, as parameters write and read them.
-template <typename T>
-void expectTextRoundTrip(const T& value, const std::string& text) {
+template <typename T> void expectTextRoundTrip(const T& value, const std::string& text) {
     std::ostringstream out;
     out << value;
     EXPECT_EQ(out.str(), text);
@@ -204,7 +227,7 @@ TEST(Rectangle, InsideIncludesEveryEdgeAndHandlesNegativeSizes) {
         float x, y;
         bool inside;
     };
-    const Case cases[] = {{10, 20, true},  {40, 60, true},  {25, 40, true},
+    const Case cases[] = {{10, 20, true},    {40, 60, true},     {25, 40, true},
                           {9.9f, 30, false}, {40.1f, 30, false}, {20, 60.1f, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(r.inside(c.x, c.y), c.inside) << c.x << ", " << c.y;
@@ -227,9 +250,12 @@ TEST(Scalar, ClampTestsMinFirstAndMapCarriesRanges) {
         float value, min, max, expected;
     };
     const ClampCase clamps[] = {
-        {-0.5f, 0, 1, 0}, {1.5f, 0, 1, 1}, {0.25f, 0, 1, 0.25f},
+        {-0.5f, 0, 1, 0},
+        {1.5f, 0, 1, 1},
+        {0.25f, 0, 1, 0.25f},
         // a handle wider than its parent: min above max, min wins below it, max above it
-        {-20, -10, -15, -10}, {0, -10, -15, -15},
+        {-20, -10, -15, -10},
+        {0, -10, -15, -15},
     };
     for (const ClampCase& c : clamps)
         EXPECT_EQ(ofClamp(c.value, c.min, c.max), c.expected) << c.value;
@@ -240,14 +266,12 @@ TEST(Scalar, ClampTestsMinFirstAndMapCarriesRanges) {
         float expected;
     };
     const MapCase maps[] = {
-        {5, 0, 10, 0, 100, false, 50},  {15, 0, 10, 0, 100, false, 150},
-        {15, 0, 10, 0, 100, true, 100}, {15, 0, 10, 100, 0, true, 0},
-        {-5, 0, 10, 100, 0, true, 100}, {3, 2, 2, 7, 9, false, 7},
+        {5, 0, 10, 0, 100, false, 50}, {15, 0, 10, 0, 100, false, 150}, {15, 0, 10, 0, 100, true, 100},
+        {15, 0, 10, 100, 0, true, 0},  {-5, 0, 10, 100, 0, true, 100},  {3, 2, 2, 7, 9, false, 7},
     };
     for (const MapCase& m : maps)
-        EXPECT_FLOAT_EQ(ofMap(m.value, m.inMin, m.inMax, m.outMin, m.outMax, m.clamp), m.expected)
-            << m.value;
+        EXPECT_FLOAT_EQ(ofMap(m.value, m.inMin, m.inMax, m.outMin, m.outMax, m.clamp), m.expected) << m.value;
     EXPECT_FLOAT_EQ(ofRadToDeg(ofDegToRad(90)), 90);
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,9 @@ struct Recorder {
         trace.push_back(name + "?");
         return false;
     }
-    void onSender(const void* s, int&) { trace.push_back(name + (s == expectedSender ? "@sender" : "@other")); }
+    void onSender(const void* s, int&) {
+        trace.push_back(name + (s == expectedSender ? "@sender" : "@other"));
+    }
     void onVoid() { trace.push_back(name); }
     void onVoidSender(const void* s) { trace.push_back(name + (s == expectedSender ? "@sender" : "@other")); }
 
@@ -46,7 +48,7 @@ TEST(ofEvent, RunsByPriorityThenRegistrationOrder) {
     Trace trace;
     ofEvent<int> e;
     Recorder a(trace, "a"), b(trace, "b"), c(trace, "c"), d(trace, "d");
-    ofAddListener(e, &a, &Recorder::onInt);  // default priority: after the application
+    ofAddListener(e, &a, &Recorder::onInt); // default priority: after the application
     ofAddListener(e, &b, &Recorder::onInt, OF_EVENT_ORDER_BEFORE_APP);
     ofAddListener(e, &c, &Recorder::onInt, OF_EVENT_ORDER_AFTER_APP);
     ofAddListener(e, &d, &Recorder::onInt, OF_EVENT_ORDER_APP);
@@ -72,16 +74,16 @@ TEST(ofEvent, RegistrationIsObjectMethodAndPriority) {
     ofEvent<int> e;
     Recorder a(trace, "a"), b(trace, "b");
     ofAddListener(e, &a, &Recorder::onInt, 200);
-    ofAddListener(e, &a, &Recorder::onOther, 200);  // other method: a second registration
-    ofAddListener(e, &a, &Recorder::onInt, 100);    // other priority: a third
-    ofAddListener(e, &b, &Recorder::onInt, 200);    // other object: a fourth
+    ofAddListener(e, &a, &Recorder::onOther, 200); // other method: a second registration
+    ofAddListener(e, &a, &Recorder::onInt, 100);   // other priority: a third
+    ofAddListener(e, &b, &Recorder::onInt, 200);   // other object: a fourth
     EXPECT_EQ(raise(e, trace), (Trace{"a:1", "a:1", "a/other", "b:1"}));
 
-    ofRemoveListener(e, &a, &Recorder::onInt, 150);  // no such priority: nothing happens
-    ofRemoveListener(e, &b, &Recorder::onOther);     // never registered: nothing happens
+    ofRemoveListener(e, &a, &Recorder::onInt, 150); // no such priority: nothing happens
+    ofRemoveListener(e, &b, &Recorder::onOther);    // never registered: nothing happens
     EXPECT_EQ(e.size(), 4u);
     ofRemoveListener(e, &a, &Recorder::onInt, 100);
-    ofRemoveListener(e, &a, &Recorder::onInt);  // default priority 200
+    ofRemoveListener(e, &a, &Recorder::onInt); // default priority 200
     EXPECT_EQ(raise(e, trace), (Trace{"a/other", "b:1"}));
 }
 
@@ -97,7 +99,7 @@ TEST(ofEvent, ListenerFormsReceiveArgumentAndSender) {
     ofNotifyEvent(e, v, &senderObject);
     EXPECT_EQ(trace, (Trace{"ac:7", "a@sender"}));
     trace.clear();
-    ofNotifyEvent(e, 8);  // a temporary argument, no sender
+    ofNotifyEvent(e, 8); // a temporary argument, no sender
     EXPECT_EQ(trace, (Trace{"ac:8", "a@other"}));
 
     ofEvent<void> v0;
@@ -131,7 +133,7 @@ TEST(ofEvent, SignaturePicksTheOverloadAndBaseMethodsWork) {
     ofEvent<int> e;
     KeyDerived d;
     ofAddListener(e, &d, &KeyBase::keyPressed);
-    ofAddListener(e, &d, &KeyBase::keyPressed);  // replaces: one registration
+    ofAddListener(e, &d, &KeyBase::keyPressed); // replaces: one registration
     ofNotifyEvent(e, 5);
     EXPECT_EQ(d.keys, (std::vector<int>{-5}));
     ofRemoveListener(e, static_cast<KeyBase*>(&d), &KeyBase::keyPressed);
@@ -145,7 +147,7 @@ TEST(ofEvent, PointerArgumentsAndTemporaries) {
     } a, b;
     ofEvent<const Opened*> e;
     ofAddListener(e, &a, &Opened::on);
-    ofNotifyEvent(e, &b);  // the address itself is a temporary
+    ofNotifyEvent(e, &b); // the address itself is a temporary
     EXPECT_EQ(a.last, &b);
 }
 
@@ -205,9 +207,9 @@ TEST(ofEvent, ChangesDuringDispatchApplyToLaterDispatches) {
     Recorder late(trace, "late"), victim(trace, "victim"), last(trace, "last");
     Actor actor{nullptr, &trace, "actor"};
     actor.action = [&] {
-        ofAddListener(e, &late, &Recorder::onInt, 0);     // added meanwhile: waits
-        ofRemoveListener(e, &victim, &Recorder::onInt);  // removed meanwhile: skipped
-        ofAddListener(e, &last, &Recorder::onInt);       // re-added: moves to the end, waits
+        ofAddListener(e, &late, &Recorder::onInt, 0);   // added meanwhile: waits
+        ofRemoveListener(e, &victim, &Recorder::onInt); // removed meanwhile: skipped
+        ofAddListener(e, &last, &Recorder::onInt);      // re-added: moves to the end, waits
     };
     ofAddListener(e, &actor, &Actor::on);
     ofAddListener(e, &last, &Recorder::onInt);
@@ -238,7 +240,7 @@ TEST(ofEvent, AListenerMayDestroyTheEventItself) {
     ofAddListener(*e, &actor, &Actor::on);
     ofAddListener(*e, &after, &Recorder::onInt);
     int v = 1;
-    e->notify(v);  // the event dies in the first listener; the second is not called
+    e->notify(v); // the event dies in the first listener; the second is not called
     EXPECT_EQ(trace, (Trace{"actor"}));
 }
 
@@ -289,8 +291,10 @@ TEST(ofEvent, ConcurrentNotifyAndRegistrationStayConsistent) {
     std::thread churn([&] {
         std::vector<Counter> counters(50);
         for (int round = 0; round < 200; ++round) {
-            for (auto& c : counters) ofAddListener(e, &c, &Counter::on);
-            for (auto& c : counters) ofRemoveListener(e, &c, &Counter::on);
+            for (auto& c : counters)
+                ofAddListener(e, &c, &Counter::on);
+            for (auto& c : counters)
+                ofRemoveListener(e, &c, &Counter::on);
         }
     });
     for (int i = 0; i < 2000; ++i) {
@@ -302,4 +306,4 @@ TEST(ofEvent, ConcurrentNotifyAndRegistrationStayConsistent) {
     EXPECT_EQ(e.size(), 1u);
 }
 
-}  // namespace
+} // namespace

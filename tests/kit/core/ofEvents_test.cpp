@@ -11,12 +11,13 @@ namespace {
 
 TEST(ofConstants, KeyCodesAreTheKitsValues) {
     const std::vector<std::pair<int, int>> codes = {
-        {OF_KEY_BACKSPACE, 8}, {OF_KEY_TAB, 9},        {OF_KEY_RETURN, 13},    {OF_KEY_DEL, 127},
-        {OF_KEY_F1, 257},      {OF_KEY_F11, 267},      {OF_KEY_F12, 268},      {OF_KEY_LEFT, 356},
-        {OF_KEY_UP, 357},      {OF_KEY_RIGHT, 358},    {OF_KEY_DOWN, 359},     {OF_KEY_HOME, 362},
-        {OF_KEY_END, 363},     {OF_KEY_CONTROL, 0x300}, {OF_KEY_ALT, 0x500},   {OF_KEY_SHIFT, 0x900},
+        {OF_KEY_BACKSPACE, 8}, {OF_KEY_TAB, 9},         {OF_KEY_RETURN, 13}, {OF_KEY_DEL, 127},
+        {OF_KEY_F1, 257},      {OF_KEY_F11, 267},       {OF_KEY_F12, 268},   {OF_KEY_LEFT, 356},
+        {OF_KEY_UP, 357},      {OF_KEY_RIGHT, 358},     {OF_KEY_DOWN, 359},  {OF_KEY_HOME, 362},
+        {OF_KEY_END, 363},     {OF_KEY_CONTROL, 0x300}, {OF_KEY_ALT, 0x500}, {OF_KEY_SHIFT, 0x900},
     };
-    for (const auto& [code, value] : codes) EXPECT_EQ(code, value);
+    for (const auto& [code, value] : codes)
+        EXPECT_EQ(code, value);
     EXPECT_EQ(OF_KEY_F12 - OF_KEY_F1, 11);
 }
 
@@ -29,7 +30,7 @@ TEST(ofMouseEventArgs, TypesAndFields) {
     EXPECT_EQ(ofMouseEventArgs::Entered, 5);
     EXPECT_EQ(ofMouseEventArgs::Exited, 6);
     ofMouseEventArgs args(ofMouseEventArgs::Scrolled, 10.5f, 20.0f, 2, 0.5f, -1.0f);
-    const ofVec2f& point = args;  // the record is the pointer position
+    const ofVec2f& point = args; // the record is the pointer position
     EXPECT_EQ(point, ofVec2f(10.5f, 20.0f));
     EXPECT_EQ(args.button, 2);
     EXPECT_EQ(args.scrollX, 0.5f);
@@ -58,7 +59,8 @@ struct WindowListener {
         trace.push_back("resized " + std::to_string(a.width) + "x" + std::to_string(a.height));
     }
     void dropped(ofDragInfo& d) {
-        trace.push_back("drop " + std::to_string(d.files.size()) + " at " + std::to_string(int(d.position.x)));
+        trace.push_back("drop " + std::to_string(d.files.size()) + " at " +
+                        std::to_string(int(d.position.x)));
     }
     void frame(ofEventArgs&) { trace.push_back("frame"); }
 };
@@ -89,7 +91,7 @@ TEST(ofCoreEvents, EachNotifyRaisesItsEvent) {
     events.notifyMouseEntered(11, 12);
     events.notifyMouseExited(13, 14);
     ofMouseEventArgs forwarded(ofMouseEventArgs::Dragged, 15, 16, 1);
-    events.notifyMouseEvent(forwarded);  // a record re-sent by type
+    events.notifyMouseEvent(forwarded); // a record re-sent by type
     events.notifyKeyPressed('a');
     events.notifyKeyReleased('a');
     events.notifyWindowResized(800, 600);
@@ -114,7 +116,7 @@ TEST(ofCoreEvents, TracksHeldKeysButtonsAndPointer) {
     EXPECT_FALSE(events.getKeyPressed());
     events.notifyKeyPressed(OF_KEY_LEFT_ALT);
     events.notifyKeyPressed('x');
-    EXPECT_TRUE(events.getKeyPressed(OF_KEY_ALT));  // either side counts for the combined code
+    EXPECT_TRUE(events.getKeyPressed(OF_KEY_ALT)); // either side counts for the combined code
     EXPECT_TRUE(events.getKeyPressed(OF_KEY_LEFT_ALT));
     EXPECT_FALSE(events.getKeyPressed(OF_KEY_RIGHT_ALT));
     EXPECT_FALSE(events.getKeyPressed(OF_KEY_SHIFT));
@@ -134,4 +136,4 @@ TEST(ofCoreEvents, TracksHeldKeysButtonsAndPointer) {
     EXPECT_FALSE(events.getMousePressed());
 }
 
-}  // namespace
+} // namespace

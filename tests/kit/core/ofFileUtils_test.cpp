@@ -17,9 +17,8 @@ class ofFileUtilsTest : public testing::Test {
 protected:
     void SetUp() override {
         previousRoot = ofGetDataPathRoot();
-        root = fs::temp_directory_path() /
-               ("qz_kit_core_data_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("qz_kit_core_data_" + std::to_string(::getpid()) + "_" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
         ofSetDataPathRoot(root.string());
@@ -37,8 +36,8 @@ TEST_F(ofFileUtilsTest, DataPathsAreJoinedToTheRoot) {
     EXPECT_EQ(ofGetDataPathRoot(), r);
     EXPECT_EQ(ofToDataPath("settings/homo_setting.xml"), r + "settings/homo_setting.xml");
     EXPECT_EQ(ofToDataPath(""), r);
-    EXPECT_EQ(ofToDataPath("/etc/hosts"), "/etc/hosts");  // absolute paths stay
-    ofSetDataPathRoot(root.string() + "/");                 // one separator either way
+    EXPECT_EQ(ofToDataPath("/etc/hosts"), "/etc/hosts"); // absolute paths stay
+    ofSetDataPathRoot(root.string() + "/");              // one separator either way
     EXPECT_EQ(ofToDataPath("a.png"), r + "a.png");
 
     ofSetDataPathRoot("relative/data");
@@ -52,15 +51,15 @@ TEST(ofFileUtils, DefaultRootIsTheBuildsDataFolder) {
 
 TEST_F(ofFileUtilsTest, CreatesFoldersRecursivelyOnlyWhenAsked) {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ofDirectory::createDirectory("a/b/c", true, false));  // parents missing
+    EXPECT_FALSE(ofDirectory::createDirectory("a/b/c", true, false)); // parents missing
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[error] ofDirectory: "), std::string::npos) << err;
     EXPECT_FALSE(ofDirectory::doesDirectoryExist("a"));
 
     EXPECT_TRUE(ofDirectory::createDirectory("a/b/c", true, true));
     EXPECT_TRUE(fs::is_directory(root / "a/b/c"));
-    EXPECT_TRUE(ofDirectory::createDirectory("a/b/c", true, true));  // already there: fine
-    EXPECT_TRUE(ofDirectory::createDirectory("a/d"));                 // parent exists
+    EXPECT_TRUE(ofDirectory::createDirectory("a/b/c", true, true)); // already there: fine
+    EXPECT_TRUE(ofDirectory::createDirectory("a/d"));               // parent exists
     EXPECT_TRUE(ofDirectory::doesDirectoryExist((root / "a/d").string(), false));
 
     const fs::path outside = root / "outside";
@@ -71,12 +70,12 @@ TEST_F(ofFileUtilsTest, CreatesFoldersRecursivelyOnlyWhenAsked) {
 TEST_F(ofFileUtilsTest, FilesAreNotFolders) {
     std::ofstream(root / "file.xml") << "<a/>";
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ofDirectory::createDirectory("file.xml"));  // a file is in the way
+    EXPECT_FALSE(ofDirectory::createDirectory("file.xml")); // a file is in the way
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(ofDirectory::doesDirectoryExist("file.xml"));
     EXPECT_TRUE(ofFile::doesFileExist("file.xml"));
     EXPECT_FALSE(ofFile::doesFileExist("missing.xml"));
-    EXPECT_FALSE(ofFile::doesFileExist(""));  // the root itself is a folder
+    EXPECT_FALSE(ofFile::doesFileExist("")); // the root itself is a folder
     EXPECT_TRUE(ofFile::removeFile("file.xml"));
     EXPECT_FALSE(ofFile::removeFile("file.xml"));
     EXPECT_FALSE(ofFile::doesFileExist("file.xml"));
@@ -124,4 +123,4 @@ TEST_F(ofFileUtilsTest, ReadTakesOnlyARegularFileUpToItsCapAndRefusesTheRestInOn
     EXPECT_EQ(fifo.unread(), full) << "the FIFO's contents are left in it";
 }
 
-}  // namespace
+} // namespace

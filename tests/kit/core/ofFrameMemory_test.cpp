@@ -12,11 +12,12 @@ namespace {
 // Lines of the captured standard error output.
 int lines(const std::string& text) {
     int n = 0;
-    for (char c : text) n += c == '\n';
+    for (char c : text)
+        n += c == '\n';
     return n;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ofFrameMemory, RefusesWhatPassesTheBudgetAndLogsEachRefusalOnce) {
     ofFrameMemory budget(1000);
@@ -28,7 +29,8 @@ TEST(ofFrameMemory, RefusesWhatPassesTheBudgetAndLogsEachRefusalOnce) {
     testing::internal::CaptureStderr();
     ofFrameMemory::Share c;
     EXPECT_FALSE(c.reset(1, "test", "frame buffer refused", budget));
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(c.reset(1, "test", "frame buffer refused", budget));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(c.reset(1, "test", "frame buffer refused", budget));
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines(logged), 1) << logged;
     EXPECT_NE(logged.find("frame buffer refused"), std::string::npos);

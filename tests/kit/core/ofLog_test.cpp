@@ -31,7 +31,8 @@ protected:
 
 TEST_F(ofLogTest, LevelsGoToTheirStreams) {
     ofLogNotice("ofDirectory") << "made " << 2 << " folders";
-    ofLogWarning() << "ofxBaseGroup; no control for parameter of type " << "d";
+    ofLogWarning() << "ofxBaseGroup; no control for parameter of type "
+                   << "d";
     ofLogError("mod") << std::fixed << std::setprecision(1) << 0.25f;
     ofLog() << "plain";
     ofLogVerbose("mod") << "dropped below the default level";
@@ -53,4 +54,4 @@ TEST_F(ofLogTest, TheLevelFiltersLines) {
     EXPECT_EQ(err, "[error] mod: shown\n");
 }
 
-}  // namespace
+} // namespace

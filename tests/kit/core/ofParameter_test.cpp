@@ -17,8 +17,7 @@
 namespace {
 
 // Records every value the change event hands out.
-template<class T>
-struct Seen {
+template <class T> struct Seen {
     void on(T& v) { values.push_back(v); }
     std::vector<T> values;
 };
@@ -78,8 +77,8 @@ TEST(ofParameter, SetInsideItsOwnEventStoresSilently) {
     s.toggle = true;
     EXPECT_EQ(s.calls, 1);
     EXPECT_FALSE(s.toggle.get());
-    EXPECT_FALSE(s.stored);  // the listener's reference is the stored value
-    s.toggle = true;  // the flag is down again: the next set notifies
+    EXPECT_FALSE(s.stored); // the listener's reference is the stored value
+    s.toggle = true;        // the flag is down again: the next set notifies
     EXPECT_EQ(s.calls, 2);
 }
 
@@ -107,7 +106,7 @@ TEST(ofParameter, AListenerMayDestroyTheParameterItWasCalledFor) {
         int* calls;
         void on(int&) {
             ++*calls;
-            delete owner;  // the only handle goes while its event runs
+            delete owner; // the only handle goes while its event runs
         }
     };
     int calls = 0;
@@ -120,7 +119,7 @@ TEST(ofParameter, AListenerMayDestroyTheParameterItWasCalledFor) {
     ofAddListener(owner->value, &killer, &Killer::on);
     ofAddListener(owner->value, &after, &After::on);
     owner->value = 1;
-    EXPECT_EQ(calls, 2);  // the value object outlives the dispatch
+    EXPECT_EQ(calls, 2); // the value object outlives the dispatch
 }
 
 TEST(ofParameter, SetsOnOtherParametersInsideAListenerNotify) {
@@ -160,7 +159,7 @@ TEST(ofParameter, StoresThroughTheValueTypesAssignment) {
     p = bare;
     EXPECT_EQ(p->value, 5);
     EXPECT_EQ(p->tag, "table");
-    EXPECT_EQ(p.toString(), "");  // no text form: empty, and fromString does nothing
+    EXPECT_EQ(p.toString(), ""); // no text form: empty, and fromString does nothing
     p.fromString("7");
     EXPECT_EQ(p->value, 5);
 }
@@ -178,8 +177,7 @@ TEST(ofParameter, SenderIsTheHandleThatWasSet) {
 }
 
 // The text form of a parameter of T read back into another parameter of T.
-template<class T>
-void expectRoundTrip(const T& value, const std::string& expectedText) {
+template <class T> void expectRoundTrip(const T& value, const std::string& expectedText) {
     SCOPED_TRACE(typeid(T).name());
     ofParameter<T> written("p", value);
     EXPECT_EQ(written.toString(), expectedText);
@@ -208,7 +206,7 @@ TEST(ofParameter, FromStringIsASet) {
     Seen<int> seen;
     ofAddListener(i, &seen, &Seen<int>::on);
     i.fromString("42");
-    i.fromString("no number");  // reads as 0
+    i.fromString("no number"); // reads as 0
     EXPECT_EQ(seen.values, (std::vector<int>{42, 0}));
 }
 
@@ -254,7 +252,7 @@ TEST(ofParameterGroup, AddsReferencesInOrderAndLooksThemUp) {
     EXPECT_THROW(root.get(3), std::out_of_range);
     EXPECT_THROW(root.get("missing"), std::out_of_range);
 
-    root.get<int>("count") = 5;  // the group holds the parameter, not a copy of its value
+    root.get<int>("count") = 5; // the group holds the parameter, not a copy of its value
     EXPECT_EQ(count.get(), 5);
     root.get(1).fromString("from text");
     EXPECT_EQ(label.get(), "from text");
@@ -265,7 +263,7 @@ TEST(ofParameterGroup, AddsReferencesInOrderAndLooksThemUp) {
     EXPECT_EQ(sub.size(), 1u);
     EXPECT_EQ(root.getGroup("sub").getName(0), "flag");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(root.getGroup(0).size(), 0u);  // not a group: an empty one and an error line
+    EXPECT_EQ(root.getGroup(0).size(), 0u); // not a group: an empty one and an error line
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[error] ofParameterGroup: getGroup(): parameter 0 of \"root\" is not a group\n");
 }
@@ -286,13 +284,13 @@ TEST(ofParameterGroup, CopiesShareTheListSoClearEmptiesEveryCopy) {
     ofParameterGroup inner("inner");
     outer.add(inner);
     inner.add(model);
-    for (ofParameterGroup* loop : {&widgetView, &outer, &inner}) {  // each would close a loop
+    for (ofParameterGroup* loop : {&widgetView, &outer, &inner}) { // each would close a loop
         testing::internal::CaptureStderr();
         model.add(*loop);
         EXPECT_NE(testing::internal::GetCapturedStderr().find("the tree would loop"), std::string::npos);
     }
     EXPECT_EQ(model.size(), 1u);
-    outer.add(model);  // a group may appear twice in a tree without a loop
+    outer.add(model); // a group may appear twice in a tree without a loop
     EXPECT_EQ(outer.size(), 2u);
 }
 
@@ -306,4 +304,4 @@ TEST(ofParameterGroup, TextListsSerialisableMembers) {
     EXPECT_EQ(root.toString(), "a=1\nsub\n  b=0.5\n");
 }
 
-}  // namespace
+} // namespace

@@ -16,9 +16,9 @@ struct NumberCase {
 
 TEST(ofUtils, NumbersAreReadFromTheStartOfTheText) {
     const NumberCase cases[] = {
-        {"42", 42, 42.0f},   {"  -7 ", -7, -7.0f},   {"3.75", 3, 3.75f}, {"12abc", 12, 12.0f},
-        {"1e2", 1, 100.0f},  {"abc", 0, 0.0f},       {"", 0, 0.0f},      {"+5", 5, 5.0f},
-        {"0.5 0.25", 0, 0.5f},
+        {"42", 42, 42.0f},    {"  -7 ", -7, -7.0f}, {"3.75", 3, 3.75f},
+        {"12abc", 12, 12.0f}, {"1e2", 1, 100.0f},   {"abc", 0, 0.0f},
+        {"", 0, 0.0f},        {"+5", 5, 5.0f},      {"0.5 0.25", 0, 0.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\"");
@@ -60,4 +60,4 @@ TEST(ofUtils, ElapsedTimeAdvances) {
     EXPECT_GE(ofGetElapsedTimeMicros(), millis * 1000);
 }
 
-}  // namespace
+} // namespace

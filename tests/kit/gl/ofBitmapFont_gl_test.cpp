@@ -33,7 +33,7 @@ Box litBox(const ofFbo& fbo, RGBA colour) {
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ofBitmapFont, MeshIsOneQuadPerVisibleCharacterEightPixelsApart) {
     ofMesh mesh = ofBitmapFont::getMesh("a b\nc", 10, 20);
@@ -61,7 +61,7 @@ TEST_F(ofBitmapFontGLTest, DrawBitmapStringDrawsGlyphsInTheGLColourAboveTheBasel
     fbo.allocate(64, 32, GL_RGBA8);
     fbo.begin();
     ofClear(0, 255);
-    ofEnableBlendMode(OF_BLENDMODE_DISABLED);  // the text needs no blending
+    ofEnableBlendMode(OF_BLENDMODE_DISABLED); // the text needs no blending
     glColor4f(1, 0, 0, 1);
     ofDrawBitmapString("HI", 5, 15, 0);
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST)) << "state put back";

@@ -32,13 +32,12 @@ struct Target {
         return t;
     }
     bool operator==(const Target& o) const {
-        return drawBinding == o.drawBinding && readBinding == o.readBinding &&
-               matrixMode == o.matrixMode && viewport == o.viewport &&
-               projection == o.projection && modelview == o.modelview;
+        return drawBinding == o.drawBinding && readBinding == o.readBinding && matrixMode == o.matrixMode &&
+               viewport == o.viewport && projection == o.projection && modelview == o.modelview;
     }
 };
 
-}  // namespace
+} // namespace
 
 class ofFboTest : public qzGLTest {};
 
@@ -56,8 +55,7 @@ TEST_F(ofFboTest, SettingsDefaultToTheKitsRectangleTarget) {
     fbo.allocate(s);
     ASSERT_TRUE(fbo.isAllocated());
     EXPECT_EQ(fbo.getTexture().getWidth(), 30);
-    EXPECT_EQ(fbo.getTexture().getTextureData().textureTarget,
-              static_cast<GLenum>(GL_TEXTURE_RECTANGLE));
+    EXPECT_EQ(fbo.getTexture().getTextureData().textureTarget, static_cast<GLenum>(GL_TEXTURE_RECTANGLE));
     EXPECT_EQ(fbo.getTexture().getTextureData().magFilter, GL_NEAREST);
     EXPECT_TRUE(near(fboPixel(fbo, 0, 0), RGBA{0, 0, 0, 255})) << "cleared on allocation";
     fbo.destroy();
@@ -73,7 +71,7 @@ TEST_F(ofFboTest, AnEmptySizeIsLoggedAndLeavesItUnallocated) {
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(fbo.isAllocated());
     Target before = Target::current();
-    fbo.begin();  // nothing to draw into: nothing changes
+    fbo.begin(); // nothing to draw into: nothing changes
     EXPECT_TRUE(Target::current() == before);
     fbo.end();
     EXPECT_TRUE(Target::current() == before);
@@ -119,7 +117,7 @@ TEST_F(ofFboTest, BeginAndEndRestoreTargetViewportAndMatricesAlsoNested) {
     inner.allocate(8, 4, GL_RGBA8);
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(3, 4, 0);
-    glMatrixMode(GL_TEXTURE);  // a mode other than model-view must come back too
+    glMatrixMode(GL_TEXTURE); // a mode other than model-view must come back too
     Target window = Target::current();
 
     for (bool setupScreen : {true, false}) {

@@ -26,7 +26,7 @@ RGBA currentColor() {
                 int(c[3] * 255 + 0.5f)};
 }
 
-}  // namespace
+} // namespace
 
 class ofGraphicsTest : public qzGLTest {
 protected:
@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{OF_BLENDMODE_ALPHA, true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
                       BlendCase{OF_BLENDMODE_ADD, true, GL_FUNC_ADD, GL_SRC_ALPHA, GL_ONE},
                       BlendCase{OF_BLENDMODE_SUBTRACT, true, GL_FUNC_REVERSE_SUBTRACT, GL_SRC_ALPHA, GL_ONE},
-                      BlendCase{OF_BLENDMODE_MULTIPLY, true, GL_FUNC_ADD, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA},
+                      BlendCase{OF_BLENDMODE_MULTIPLY, true, GL_FUNC_ADD, GL_DST_COLOR,
+                                GL_ONE_MINUS_SRC_ALPHA},
                       BlendCase{OF_BLENDMODE_SCREEN, true, GL_FUNC_ADD, GL_ONE_MINUS_DST_COLOR, GL_ONE}));
 
 TEST_F(ofGraphicsTest, AWindowStartsWithAlphaBlendingAndWhite) {
@@ -99,7 +100,7 @@ TEST_F(ofGraphicsTest, PopStylePutsColourFillLineWidthAndBlendingBackIntoGL) {
     GLfloat width = 0;
     glGetFloatv(GL_LINE_WIDTH, &width);
     EXPECT_EQ(width, 1.0f);
-    ofPopStyle();  // an unmatched pop changes nothing
+    ofPopStyle(); // an unmatched pop changes nothing
     EXPECT_EQ(ofGetStyle().blendingMode, OF_BLENDMODE_ADD);
     EXPECT_NO_GL_ERROR();
 }
@@ -136,7 +137,7 @@ TEST_F(ofGraphicsTest, ScopedStylePutsGLAndTheStyleBackEachAsTheyWere) {
 
 TEST_F(ofGraphicsTest, RawGLColourIsSharedButTheStylesCopyIsNot) {
     ofSetColor(255, 0, 0);
-    glColor4f(0, 1, 0, 1);  // raw GL draws in green, the style still says red
+    glColor4f(0, 1, 0, 1); // raw GL draws in green, the style still says red
     EXPECT_EQ(ofGetStyle().color, ofColor(255, 0, 0));
     ofDrawRectangle(0, 0, 8, 8);
     EXPECT_TRUE(near(fboPixel(fbo, 4, 4), RGBA{0, 255, 0, 255}));
@@ -167,7 +168,7 @@ TEST_F(ofGraphicsTest, MatrixFunctionsActOnModelViewAndKeepTheMode) {
     EXPECT_EQ(glInt(GL_MATRIX_MODE), GL_PROJECTION);
     glMatrixMode(GL_MODELVIEW);
     ofSetColor(255);
-    ofDrawRectangle(0, 0, 4, 4);  // lands at x 20..24
+    ofDrawRectangle(0, 0, 4, 4); // lands at x 20..24
     glMatrixMode(GL_PROJECTION);
     ofPopMatrix();
     EXPECT_EQ(glInt(GL_MATRIX_MODE), GL_PROJECTION);
@@ -200,10 +201,11 @@ TEST_F(ofGraphicsTest, MeshesDrawFromClientArraysAndPutTheArrayStateBack) {
     mesh.addVertex(ofVec3f(16, 0, 0));
     mesh.addVertex(ofVec3f(16, 16, 0));
     mesh.addVertex(ofVec3f(0, 16, 0));
-    for (int i = 0; i < 4; ++i) mesh.addColor(ofFloatColor(0, 0, 1, 1));
+    for (int i = 0; i < 4; ++i)
+        mesh.addColor(ofFloatColor(0, 0, 1, 1));
     mesh.addIndices({0, 1, 2, 2, 3, 0});
     glColor4f(1, 0, 0, 1);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);  // left as found, even though unused here
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY); // left as found, even though unused here
     mesh.draw();
     EXPECT_TRUE(near(fboPixel(fbo, 8, 8), RGBA{0, 0, 255, 255}));
     EXPECT_EQ(glInt(GL_ARRAY_BUFFER_BINDING), 0);

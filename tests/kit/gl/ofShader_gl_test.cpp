@@ -39,14 +39,13 @@ void main() {
 }
 )";
 
-}  // namespace
+} // namespace
 
 class ofShaderTest : public qzGLTest {};
 
 TEST_F(ofShaderTest, ARectangleTextureProgramCompilesLinksAndSamplesInTexels) {
     // Four texels: red, green, blue, white.
-    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255,
-                                      0, 0, 255, 255, 255, 255, 255, 255};
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     ofTexture texture;
     texture.loadData(texels, 4, 1, GL_RGBA);
     texture.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
@@ -72,14 +71,18 @@ TEST_F(ofShaderTest, ARectangleTextureProgramCompilesLinksAndSamplesInTexels) {
     shader.setUniform1fv("_gain[0]", gains, 3);
     shader.setUniform1f("_scale", 1.0f);
     shader.setUniform4f("_tint", 1.0f, 1.0f, 1.0f, 1.0f);
-    shader.setUniform1f("_absent", 1.0f);  // unknown names are ignored
+    shader.setUniform1f("_absent", 1.0f); // unknown names are ignored
     texture.bind(0);
     // The quad covers the buffer; texture coordinates in texels, texel 2..4 across it.
     glBegin(GL_TRIANGLE_FAN);
-    glTexCoord2f(2, 0); glVertex2f(-1, -1);
-    glTexCoord2f(4, 0); glVertex2f(1, -1);
-    glTexCoord2f(4, 1); glVertex2f(1, 1);
-    glTexCoord2f(2, 1); glVertex2f(-1, 1);
+    glTexCoord2f(2, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(4, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(4, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(2, 1);
+    glVertex2f(-1, 1);
     glEnd();
     texture.unbind(0);
     shader.end();
@@ -95,20 +98,22 @@ TEST_F(ofShaderTest, ARectangleTextureProgramCompilesLinksAndSamplesInTexels) {
 TEST_F(ofShaderTest, CompileAndLinkErrorsGoToTheLogAndReturnFalse) {
     ofShader broken;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(broken.setupShaderFromSource(GL_FRAGMENT_SHADER, "#version 420 compatibility\nvoid main( {"));
+    EXPECT_FALSE(
+        broken.setupShaderFromSource(GL_FRAGMENT_SHADER, "#version 420 compatibility\nvoid main( {"));
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("ofShader"), std::string::npos) << log;
 
-    ofShader unlinked;  // a fragment stage that calls a function no stage defines
-    ASSERT_TRUE(unlinked.setupShaderFromSource(GL_FRAGMENT_SHADER,
+    ofShader unlinked; // a fragment stage that calls a function no stage defines
+    ASSERT_TRUE(unlinked.setupShaderFromSource(
+        GL_FRAGMENT_SHADER,
         "#version 420 compatibility\nvec4 missing();\nvoid main() { gl_FragColor = missing(); }\n"));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(unlinked.linkProgram());
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(unlinked.isLoaded());
-    unlinked.begin();  // usable without ending the frame: GL just draws nothing useful
+    unlinked.begin(); // usable without ending the frame: GL just draws nothing useful
     unlinked.end();
-    glGetError();  // using an unlinked program is a GL error, which is the point here
+    glGetError(); // using an unlinked program is a GL error, which is the point here
 }
 
 // Every GL name the kit makes is counted until it deletes it: stages replaced, failed and
@@ -118,16 +123,17 @@ TEST_F(ofShaderTest, TheKitCountsTheGLObjectsItHasAlive) {
     {
         ofShader shader;
         ASSERT_TRUE(shader.setupShaderFromSource(GL_VERTEX_SHADER, vertexSource));
-        ASSERT_TRUE(shader.setupShaderFromSource(GL_VERTEX_SHADER, vertexSource));  // replaces the stage
+        ASSERT_TRUE(shader.setupShaderFromSource(GL_VERTEX_SHADER, vertexSource)); // replaces the stage
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(shader.setupShaderFromSource(GL_FRAGMENT_SHADER, "#version 420 compatibility\nvoid main( {"));
+        EXPECT_FALSE(
+            shader.setupShaderFromSource(GL_FRAGMENT_SHADER, "#version 420 compatibility\nvoid main( {"));
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(ofGetGLObjectCounts().shaders, start.shaders + 1);
         EXPECT_EQ(ofGetGLObjectCounts().programs, start.programs + 1);
 
         ofTexture texture;
         texture.allocate(4, 4, GL_RGBA8);
-        ofTexture copy = texture;  // one name for both
+        ofTexture copy = texture; // one name for both
         EXPECT_EQ(ofGetGLObjectCounts().textures, start.textures + 1);
         texture.clear();
         EXPECT_EQ(ofGetGLObjectCounts().textures, start.textures + 1);

@@ -25,15 +25,12 @@ using qzgltest::RGBA;
 namespace {
 
 // A 2 x 2 RGBA image: red, green on the top row; blue, white below.
-const unsigned char quadrants[16] = {255, 0, 0, 255, 0, 255, 0, 255,
-                                     0, 0, 255, 255, 255, 255, 255, 255};
-const RGBA red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
-    white{255, 255, 255, 255};
+const unsigned char quadrants[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+const RGBA red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
 
 // Draws `draw` into a 40 x 40 frame buffer with screen matrices and checks the four
 // quadrants of the rectangle (10, 10, 20, 20): the image's top-left texel lands top-left.
-template <class Draw>
-void expectQuadrantsDrawn(Draw draw) {
+template <class Draw> void expectQuadrantsDrawn(Draw draw) {
     ofFbo fbo;
     fbo.allocate(40, 40, GL_RGBA8);
     fbo.begin();
@@ -48,7 +45,7 @@ void expectQuadrantsDrawn(Draw draw) {
     EXPECT_TRUE(near(fboPixel(fbo, 5, 5), RGBA{0, 0, 0, 255}));
 }
 
-}  // namespace
+} // namespace
 
 class ofTextureTest : public qzGLTest {};
 
@@ -101,14 +98,14 @@ TEST_F(ofTextureTest, CopiesShareTheNameAndKeepItAliveUntilTheLastLetsGo) {
     EXPECT_EQ(second.getTextureData().textureID, id);
     EXPECT_EQ(copy.getUseCount(), 3);
 
-    original->clear();  // releases only its own reference
+    original->clear(); // releases only its own reference
     EXPECT_FALSE(original->isAllocated());
     EXPECT_TRUE(copy.isAllocated());
     original.reset();
     EXPECT_TRUE(glIsTexture(id));
     EXPECT_TRUE(near(qzgltest::texturePixel(copy, 1, 1), white));
 
-    copy.allocate(4, 4, GL_RGBA8);  // a new name for this copy only
+    copy.allocate(4, 4, GL_RGBA8); // a new name for this copy only
     EXPECT_NE(copy.getTextureData().textureID, id);
     EXPECT_EQ(second.getTextureData().textureID, id);
     EXPECT_TRUE(glIsTexture(id));
@@ -191,8 +188,8 @@ protected:
     void SetUp() override {
         qzGLTest::SetUp();
         dir = std::filesystem::temp_directory_path() /
-              ("qz-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("qz-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir / "image");
         ofSetDataPathRoot(dir.string() + "/");
     }
@@ -246,7 +243,8 @@ TEST_F(ofImageTest, AllocatedPixelsReachTheTextureOnUpdate) {
     EXPECT_EQ(image.getPixels().getNumChannels(), 4);
     const ofColor colors[4] = {ofColor(255, 0, 0), ofColor(0, 255, 0), ofColor(0, 0, 255),
                                ofColor(255, 255, 255)};
-    for (int i = 0; i < 4; ++i) image.setColor(i % 2, i / 2, colors[i]);
+    for (int i = 0; i < 4; ++i)
+        image.setColor(i % 2, i / 2, colors[i]);
     image.update();
     image.getTexture().setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
     expectQuadrantsDrawn([&] { image.draw(10, 10, 20, 20); });

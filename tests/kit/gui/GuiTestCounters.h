@@ -7,10 +7,8 @@
 #include <vector>
 
 //! Counts a parameter's change events and keeps the last value; P may be a view's source.
-template <class T>
-struct ChangeCounter {
-    template <class P>
-    explicit ChangeCounter(P& p_) : p(p_) {
+template <class T> struct ChangeCounter {
+    template <class P> explicit ChangeCounter(P& p_) : p(p_) {
         ofAddListener(p, this, &ChangeCounter::onChange);
     }
     ~ChangeCounter() { ofRemoveListener(p, this, &ChangeCounter::onChange); }
@@ -24,8 +22,7 @@ struct ChangeCounter {
 };
 
 //! Counts the events of one kind that reach the application's priority.
-template <class Args>
-struct AppCounter {
+template <class Args> struct AppCounter {
     AppCounter(ofEvent<Args>& e_) : e(e_) { ofAddListener(e, this, &AppCounter::on, OF_EVENT_ORDER_APP); }
     ~AppCounter() { ofRemoveListener(e, this, &AppCounter::on, OF_EVENT_ORDER_APP); }
     void on(Args& args) { seen.push_back(args); }

@@ -49,21 +49,26 @@ void GuiWindowTest::TearDown() {
     std::filesystem::remove_all(dataRoot, ignored);
 }
 
-void GuiWindowTest::show(ofxBaseGui* widget) { shown.push_back(widget); }
+void GuiWindowTest::show(ofxBaseGui* widget) {
+    shown.push_back(widget);
+}
 
 void GuiWindowTest::frame(int count) {
-    for (int i = 0; i < count; ++i) ofGetMainLoop()->pass();
+    for (int i = 0; i < count; ++i)
+        ofGetMainLoop()->pass();
 }
 
 void GuiWindowTest::onDraw(ofEventArgs&) {
-    for (ofxBaseGui* w : shown) w->draw();
+    for (ofxBaseGui* w : shown)
+        w->draw();
     lastFrame.assign(std::size_t(windowWidth) * windowHeight * 4, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, lastFrame.data());
 }
 
 ofColor GuiWindowTest::pixel(int x, int y) const {
-    if (lastFrame.empty() || x < 0 || y < 0 || x >= windowWidth || y >= windowHeight) return ofColor(0, 0, 0, 0);
+    if (lastFrame.empty() || x < 0 || y < 0 || x >= windowWidth || y >= windowHeight)
+        return ofColor(0, 0, 0, 0);
     const unsigned char* p = &lastFrame[(std::size_t(windowHeight - 1 - y) * windowWidth + x) * 4];
     return ofColor(p[0], p[1], p[2], p[3]);
 }

@@ -54,7 +54,7 @@ private:
     void onDraw(ofEventArgs&);
 
     std::vector<ofxBaseGui*> shown;
-    std::vector<unsigned char> lastFrame;  // RGBA rows bottom-up, as GL reads them
+    std::vector<unsigned char> lastFrame; // RGBA rows bottom-up, as GL reads them
     std::string dataRoot;
     float cursorX = -1, cursorY = -1;
 };

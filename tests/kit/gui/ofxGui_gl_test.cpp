@@ -19,14 +19,16 @@
 
 namespace {
 
-float centreY(const ofxBaseGui& w) { return w.getShape().y + w.getHeight() * 0.5f; }
+float centreY(const ofxBaseGui& w) {
+    return w.getShape().y + w.getHeight() * 0.5f;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+} // namespace
 
 using ofxGuiTest = GuiWindowTest;
 namespace fs = std::filesystem;
@@ -43,7 +45,8 @@ TEST(ofxGuiXml, EscapedNamesAreElementSafe) {
         {"", "_"},
         {"plain", "plain"},
     };
-    for (const auto& [name, escaped] : cases) EXPECT_EQ(ofxBaseGui::escapeName(name), escaped) << name;
+    for (const auto& [name, escaped] : cases)
+        EXPECT_EQ(ofxBaseGui::escapeName(name), escaped) << name;
 }
 
 TEST_F(ofxGuiTest, SaveAndLoadRoundTripTheParameterTree) {
@@ -66,7 +69,8 @@ TEST_F(ofxGuiTest, SaveAndLoadRoundTripTheParameterTree) {
     EXPECT_EQ(std::string(top.child("Lock_Hotkey").text().get()), lock.toString());
     EXPECT_EQ(std::string(top.child("Target_FPS").text().get()), "60");
     EXPECT_FALSE(top.child("Current_FPS")) << "non-serialisable parameters stay out";
-    EXPECT_EQ(std::string(top.child("ROI___Overlay").child("Half_Left_Overlap").text().get()), half.toString());
+    EXPECT_EQ(std::string(top.child("ROI___Overlay").child("Half_Left_Overlap").text().get()),
+              half.toString());
     EXPECT_EQ(std::string(top.child("ROI___Overlay").child("Note").text().get()), "two words");
 
     lock = true;
@@ -185,7 +189,7 @@ TEST_F(ofxGuiTest, SliderFollowsPressAndDragWithinItsRange) {
     ofxBaseGui* floatSlider = gui.getControl("gain");
 
     struct Case {
-        float pressAt, dragTo;  // fractions of the width; outside 0..1 clamps
+        float pressAt, dragTo; // fractions of the width; outside 0..1 clamps
         int fps;
         float gain;
     };
@@ -196,7 +200,7 @@ TEST_F(ofxGuiTest, SliderFollowsPressAndDragWithinItsRange) {
             const ofRectangle r = s->getShape();
             frame();
             press(r.x + r.width * c.pressAt, centreY(*s));
-            moveTo(r.x + r.width * c.dragTo, centreY(*s) + 40);  // drags need not stay on the row
+            moveTo(r.x + r.width * c.dragTo, centreY(*s) + 40); // drags need not stay on the row
             release(r.x + r.width * c.dragTo, centreY(*s) + 40);
         }
         EXPECT_EQ(fps.get(), c.fps) << c.pressAt << " -> " << c.dragTo;
@@ -273,7 +277,8 @@ TEST_F(ofxGuiTest, WidgetsListenBeforeTheAppAndOnlyWhileDrawn) {
 
 TEST_F(ofxGuiTest, VectorAndColourSlidersFollowTheirValueBothWays) {
     ofParameter<ofVec2f> pos("pos", ofVec2f(0.25f, 0.5f), ofVec2f(0, 0), ofVec2f(1, 1));
-    ofParameter<ofColor> tint("tint", ofColor(10, 20, 30, 255), ofColor(0, 0, 0, 0), ofColor(255, 255, 255, 255));
+    ofParameter<ofColor> tint("tint", ofColor(10, 20, 30, 255), ofColor(0, 0, 0, 0),
+                              ofColor(255, 255, 255, 255));
     ofParameterGroup params("g", pos, tint);
     ofxGuiGroup gui(params, "gui.xml", 10, 10);
     show(&gui);
@@ -338,7 +343,7 @@ TEST_F(ofxGuiTest, UnrangedColourSlidersSpanEveryComponentsRange) {
 // ---- images ----
 
 TEST_F(ofxGuiTest, StencilBitsBecomeOpaqueOrTransparentWhite) {
-    const unsigned char bits[3] = {0x05, 0x80, 0x01};  // 6 × 4 pixels use 24 bits
+    const unsigned char bits[3] = {0x05, 0x80, 0x01}; // 6 × 4 pixels use 24 bits
     ofImage img;
     img.allocate(6, 4, OF_IMAGE_COLOR_ALPHA);
     ofxBaseGui::loadStencilFromHex(img, bits);
@@ -353,14 +358,15 @@ TEST_F(ofxGuiTest, MouseListenersLeaveTheWindowTheyWereRegisteredOn) {
     std::shared_ptr<ofAppGLFWWindow> other = openOtherWindow();
     ASSERT_TRUE(other);
     ofParameter<bool> a("a", false);
-    const std::size_t here = window->events().mousePressed.size(), there = other->events().mousePressed.size();
+    const std::size_t here = window->events().mousePressed.size(),
+                      there = other->events().mousePressed.size();
     auto toggle = std::make_unique<ofxToggle>(a, 200, 18);
     EXPECT_EQ(window->events().mousePressed.size(), here + 1);
 
     ofGetMainLoop()->setCurrentWindow(other);
     toggle->unregisterMouseEvents();
     EXPECT_EQ(window->events().mousePressed.size(), here);
-    toggle->registerMouseEvents();  // now on the other window
+    toggle->registerMouseEvents(); // now on the other window
     ofGetMainLoop()->setCurrentWindow(window);
     EXPECT_EQ(other->events().mousePressed.size(), there + 1);
     toggle.reset();

@@ -68,7 +68,7 @@ void expectMapping(ofxXmlSettings& xml) {
     ASSERT_EQ(xml.getNumTags("HOMO"), 2);
     for (int h = 0; h < 2; ++h) {
         ASSERT_TRUE(xml.pushTag("HOMO", h));
-        EXPECT_EQ(xml.getNumTags("ROI"), 1);  // four paths, one element
+        EXPECT_EQ(xml.getNumTags("ROI"), 1); // four paths, one element
         EXPECT_EQ(xml.getValue("ROI:X", -1.0), 0.25 * h);
         EXPECT_EQ(xml.getValue("ROI:H", -1.0), 1.0);
         ASSERT_TRUE(xml.pushTag("ROI"));
@@ -103,8 +103,9 @@ TEST_F(XmlSettings, DocumentWithSeveralTopLevelElementsRoundTripsThroughAFile) {
 }
 
 TEST_F(XmlSettings, HandWrittenFileWithoutRootLoads) {
-    writeFile("spout.xml", "<?xml version=\"1.0\"?>\n<NAME>  sender one </NAME>\n<SPOUT><NAME>x</NAME></SPOUT>\n"
-                           "<!-- note --><V>7</V>\n");
+    writeFile("spout.xml",
+              "<?xml version=\"1.0\"?>\n<NAME>  sender one </NAME>\n<SPOUT><NAME>x</NAME></SPOUT>\n"
+              "<!-- note --><V>7</V>\n");
     ofxXmlSettings xml;
     ASSERT_TRUE(xml.loadFile("spout.xml"));
     EXPECT_EQ(xml.getValue("V", 0), 7);
@@ -156,12 +157,12 @@ TEST_F(XmlSettings, IndicesAmongSameNamedSiblings) {
 
 TEST_F(XmlSettings, LongListsAreBuiltAndEnteredInAnyOrder) {
     ofxXmlSettings xml;
-    for (int round = 0; round < 2; ++round) {  // the second round after a clear
+    for (int round = 0; round < 2; ++round) { // the second round after a clear
         xml.clear();
         const int n = 500;
         for (int i = 0; i < n; ++i) {
             ASSERT_EQ(xml.addTag("P"), i);
-            if (i % 7 == 0) xml.addValue("Q", i);  // other names between them
+            if (i % 7 == 0) xml.addValue("Q", i); // other names between them
             ASSERT_TRUE(xml.pushTag("P", i));
             xml.setValue("V", i);
             xml.popTag();
@@ -205,9 +206,11 @@ TEST_F(XmlSettings, UnreadableFileLeavesDocumentAsItWasAndCursorAtDocumentLevel)
         {"empty.xml", ""},
         {"bad_attribute.xml", "<A count=5>1</A>"},
     };
-    for (const auto& [name, text] : files) writeFile(name, text);
+    for (const auto& [name, text] : files)
+        writeFile(name, text);
 
-    for (const char* name : {"mismatched.xml", "unclosed.xml", "empty.xml", "bad_attribute.xml", "missing.xml"}) {
+    for (const char* name :
+         {"mismatched.xml", "unclosed.xml", "empty.xml", "bad_attribute.xml", "missing.xml"}) {
         SCOPED_TRACE(name);
         ofxXmlSettings xml;
         writeMapping(xml);
@@ -221,9 +224,11 @@ TEST_F(XmlSettings, UnreadableFileLeavesDocumentAsItWasAndCursorAtDocumentLevel)
 // A chain of `depth` nested elements, each opened and closed around the next.
 std::string nested(int depth) {
     std::string text;
-    for (int i = 0; i < depth; ++i) text += "<E>";
+    for (int i = 0; i < depth; ++i)
+        text += "<E>";
     text += "1";
-    for (int i = 0; i < depth; ++i) text += "</E>";
+    for (int i = 0; i < depth; ++i)
+        text += "</E>";
     return text;
 }
 
@@ -233,7 +238,7 @@ TEST_F(XmlSettings, OnlyRegularFilesOfBoundedSizeAndDepthAreRead) {
     fs::create_directory(root / "folder.xml");
     fs::create_symlink("/dev/zero", root / "zero.xml");
     fs::create_symlink(root / "regular.xml", root / "link.xml");
-    writeFile("huge.xml", "<V>1</V>");  // well-formed, then zeros past the limit (sparse)
+    writeFile("huge.xml", "<V>1</V>"); // well-formed, then zeros past the limit (sparse)
     fs::resize_file(root / "huge.xml", ofxXmlSettings::MAX_FILE_BYTES + 1);
     writeFile("at_cap.xml", "<V>1</V>"); // the same, exactly at the limit
     fs::resize_file(root / "at_cap.xml", ofxXmlSettings::MAX_FILE_BYTES);
@@ -258,7 +263,7 @@ TEST_F(XmlSettings, OnlyRegularFilesOfBoundedSizeAndDepthAreRead) {
             xml.setValue("KEEP", 7);
             const bool loaded = xml.loadFile(c.name);
             const bool kept = xml.getValue("KEEP", 0) == 7;
-            xml.clear();  // a kept deep chain would overflow the stack here
+            xml.clear(); // a kept deep chain would overflow the stack here
             return std::make_pair(loaded, kept);
         });
         if (load.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
@@ -289,11 +294,11 @@ TEST_F(XmlSettings, NumbersComeFromTheLeadingNumberOfTheText) {
         double asDouble;
     };
     const Case cases[] = {
-        {"42", 42, 42},        {" -3.75xyz", -3, -3.75}, {"+5", 5, 5},
-        {"1e3", 1, 1000},      {"0x1A", 0, 0},           {"99999999999", -7, 99999999999.0},
-        {"1e999", 1, -7.5},    {"inf", -7, -7.5},        {"-nan", -7, -7.5},
-        {"abc", -7, -7.5},     {"", -7, -7.5},           {"   ", -7, -7.5},
-        {".5", -7, 0.5},       {"- 1", -7, -7.5},
+        {"42", 42, 42},     {" -3.75xyz", -3, -3.75}, {"+5", 5, 5},
+        {"1e3", 1, 1000},   {"0x1A", 0, 0},           {"99999999999", -7, 99999999999.0},
+        {"1e999", 1, -7.5}, {"inf", -7, -7.5},        {"-nan", -7, -7.5},
+        {"abc", -7, -7.5},  {"", -7, -7.5},           {"   ", -7, -7.5},
+        {".5", -7, 0.5},    {"- 1", -7, -7.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
@@ -347,7 +352,8 @@ TEST_F(XmlSettings, WrittenNumbersReadBackExactly) {
 TEST_F(XmlSettings, TextSurvivesTheFileAndInvalidNamesWriteNothing) {
     ofxXmlSettings xml;
     const std::string texts[] = {" ", "a <b> & \"c\" 'd'", "line\nbreak", "ünïcødé"};
-    for (const std::string& text : texts) xml.addValue("S", text);
+    for (const std::string& text : texts)
+        xml.addValue("S", text);
     EXPECT_EQ(xml.setValue("bad name", 1), -1);
     EXPECT_EQ(xml.setValue("A::B", 1), -1);
     EXPECT_EQ(xml.addTag(""), -1);
@@ -358,7 +364,8 @@ TEST_F(XmlSettings, TextSurvivesTheFileAndInvalidNamesWriteNothing) {
     ofxXmlSettings loaded;
     ASSERT_TRUE(loaded.loadFile("text.xml"));
     ASSERT_EQ(loaded.getNumTags("S"), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.getValue("S", std::string("?"), i), texts[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(loaded.getValue("S", std::string("?"), i), texts[i]);
     EXPECT_EQ(loaded.getAttribute("S", "bad attr", 0), 0);
 }
 
@@ -376,7 +383,7 @@ TEST_F(XmlSettings, SaveReplacesTheOldFileOnlyWithACompleteNewOne) {
     ASSERT_NO_FATAL_FAILURE(qztest::underFileSizeLimit(4096, [&] { cutShort = big.saveFile("s.xml"); }));
     EXPECT_FALSE(cutShort);
     EXPECT_EQ(readFile("s.xml"), oldText);
-    EXPECT_EQ(filesInRoot(), 1);  // no temporary file left
+    EXPECT_EQ(filesInRoot(), 1); // no temporary file left
 
     // A missing folder or a folder in the way: false, nothing written, nothing left.
     EXPECT_FALSE(big.saveFile("no_such_folder/s.xml"));
@@ -422,8 +429,8 @@ TEST_F(XmlSettings, SavedModeComesFromTheOldRegularFileOnlyNeverFromALinkTarget)
         const char* name;
         mode_t mode;
     } cases[] = {
-        {"new.xml", 0644}, {"to_setuid.xml", 0644}, {"to_zero.xml", 0644}, {"dangling.xml", 0644},
-        {"sticky.xml", 0640},
+        {"new.xml", 0644},      {"to_setuid.xml", 0644}, {"to_zero.xml", 0644},
+        {"dangling.xml", 0644}, {"sticky.xml", 0640},
     };
     ofxXmlSettings xml;
     xml.setValue("V", 1);
@@ -434,7 +441,7 @@ TEST_F(XmlSettings, SavedModeComesFromTheOldRegularFileOnlyNeverFromALinkTarget)
         EXPECT_TRUE(S_ISREG(mode));
         EXPECT_EQ(mode & 07777, c.mode);
     }
-    EXPECT_EQ(modeOf(setuidTarget) & 07777, 04755u);  // the link targets are untouched
+    EXPECT_EQ(modeOf(setuidTarget) & 07777, 04755u); // the link targets are untouched
     EXPECT_EQ(readFile("tool"), "#!/bin/sh\n");
 }
 
@@ -480,8 +487,9 @@ TEST_F(XmlSettings, TemporariesOfKilledSavesGoAtTheNextSave) {
     xml.setValue("V", 2);
     ASSERT_TRUE(xml.saveFile("s.xml"));
     EXPECT_FALSE(fs::exists(root / leftover));
-    for (const std::string& name : keptNames) EXPECT_TRUE(fs::exists(root / name)) << name;
+    for (const std::string& name : keptNames)
+        EXPECT_TRUE(fs::exists(root / name)) << name;
     EXPECT_EQ(filesInRoot(), 1 + static_cast<int>(keptNames.size()));
 }
 
-}  // namespace
+} // namespace
