@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake clang libclang-rt-14-dev pkg-config dpkg-dev
+  build-essential cmake clang clang-format libclang-rt-14-dev pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libglfw3-dev libglew-dev libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev
   libopencv-calib3d-dev libopencv-core-dev

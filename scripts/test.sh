@@ -11,6 +11,12 @@ bash scripts/deps.sh
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
+status=0
+# Under CI the sources must match the committed .clang-format (scripts/format.sh formats them).
+if [ "${CI:-}" = "true" ]; then
+  bash scripts/format.sh --check || status=1
+fi
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_WERROR=$werror >build.configure.log
 cmake --build build -j "$jobs"
 
@@ -18,7 +24,6 @@ cmake --build build -j "$jobs"
 source scripts/display.sh
 start_display
 
-status=0
 ctest --test-dir build --output-on-failure -j "$jobs" || status=$?
 
 # Multi-monitor tests again on a two-monitor display (Xorg's dummy driver; needs root).
