@@ -20,6 +20,7 @@
 #include "ofGLObjects.h"
 #include "qzFrame.h"
 #include "testApp.h"
+#include "qzResidentMemory.h"
 
 #include <GLFW/glfw3.h> // after the kit's headers, which bring GLEW first
 
@@ -29,10 +30,7 @@ namespace {
 // pages back (what is counted is memory still held).
 double residentMB() {
     malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return qztest::residentMiB();
 }
 
 void key(ofAppGLFWWindow& window, int glfwKey) {

@@ -22,16 +22,11 @@
 #include "ofTexture.h"
 #include "qzFrame.h"
 #include "qzHomoRendererUI.h"
+#include "qzResidentMemory.h"
 
 namespace {
 
-// Resident memory as the system sees it (what the allocator kept after a free counts too).
-double residentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using qztest::residentMiB;
 
 double mib(std::uint64_t bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);

@@ -14,18 +14,16 @@
 #include "ofFileUtils.h"
 #include "qzAppStop.h"
 #include "qzPipeWireDaemon.h"
+#include "qzResidentMemory.h"
 #include "testApp.h"
 
 #include <GLFW/glfw3.h> // after the kit's headers, which bring GLEW first
 
 namespace qztest {
 
-// Resident memory of this process in MB (/proc/self/statm).
+// Resident memory of this process in MB.
 inline double residentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return residentMiB();
 }
 
 class LiveSoak {
