@@ -316,7 +316,8 @@ struct SpoutReceiver::Link {
         unsigned char bytes[spout::kFormatPodBytes];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes, sizeof bytes);
         const spa_pod* params[2];
-        spout::buildBufferParams(builder, 0, 0, params);
+        spout::buildBufferParams(builder, std::uint32_t(spout::frameBytes(info.size.width, info.size.height)),
+                                 0, params);
         pw_stream_update_params(stream, params, 2);
     }
 

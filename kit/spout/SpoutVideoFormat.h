@@ -16,8 +16,9 @@ constexpr std::size_t kFormatPodBytes = 1024;
 const spa_pod* buildReceiverFormats(spa_pod_builder& builder, std::uint32_t maxDimension);
 // What a sender offers: RGBA at exactly this size, frames at a variable rate.
 const spa_pod* buildSenderFormat(spa_pod_builder& builder, std::uint32_t width, std::uint32_t height);
-// The buffers and the frame header either end asks for; `frameBytes` and `stride` 0 leave
-// them to the other end. Writes two objects into `out`.
+// The buffers and the frame header either end asks for. A sender (`stride` given) asks for
+// buffers of exactly `frameBytes`; a receiver (`stride` 0) for at least `frameBytes`, the
+// stride left to the producer. Writes two objects into `out`.
 void buildBufferParams(spa_pod_builder& builder, std::uint32_t frameBytes, std::uint32_t stride,
                        const spa_pod* out[2]);
 

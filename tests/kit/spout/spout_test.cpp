@@ -178,9 +178,12 @@ enum class Lie {
 };
 
 // A raw PipeWire video source of RGBA frames that fills its buffers' chunks as `lie` says, with
-// the receiver's choice of buffers or, when `buffers` is given, exactly that many.
+// the receiver's choice of buffers or, when `buffers` is given, exactly that many; with
+// kNamesNoBuffers it asks nothing of its buffers, as GStreamer's pipewiresink before its pool starts.
 class LyingProducer {
 public:
+    static constexpr int kNamesNoBuffers = -1;
+
     LyingProducer(const char* name, unsigned int w, unsigned int h, Lie how, int buffers = 0)
         : width(w), height(h), lie(how), bufferCount(buffers) {
         if (!session.open("qz liar")) return;
@@ -222,6 +225,8 @@ public:
         session.close();
     }
     std::uint64_t framesSent() const { return sent; }
+    // The smallest buffer it was given to fill.
+    std::uint32_t smallestBuffer() const { return smallest; }
 
 private:
     static void onParam(void* data, uint32_t id, const spa_pod* param) {
@@ -235,6 +240,7 @@ private:
         const spa_pod* params[2];
         buildBufferParams(builder, std::uint32_t(frameBytes(info.size.width, info.size.height)),
                           info.size.width * 4, params);
+        if (self->bufferCount == kNamesNoBuffers) return;
         if (self->bufferCount)
             params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
                 &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
@@ -261,6 +267,7 @@ private:
         if (!buffer) return;
         spa_data& d = buffer->buffer->datas[0];
         const std::uint32_t row = self->formatWidth * 4, full = row * self->height;
+        self->smallest = std::min<std::uint32_t>(self->smallest, d.maxsize);
         if (d.data) std::memset(d.data, 0x7f, d.maxsize);
         spa_chunk& c = *d.chunk;
         c.offset = 0;
@@ -298,6 +305,7 @@ private:
     Lie lie;
     int bufferCount;
     std::atomic<std::uint64_t> sent{0};
+    std::atomic<std::uint32_t> smallest{UINT32_MAX};
 };
 
 } // namespace
@@ -365,6 +373,24 @@ TEST_F(SpoutPipeWire, AProducerWithThreeBuffersKeepsSendingToReceiverAfterReceiv
             << producer.framesSent() << " frames sent, " << receiver.GetRelinks() << " new links";
         if (HasFailure()) break;
     }
+}
+
+TEST_F(SpoutPipeWire, AProducerThatNamesNoBufferSizeIsGivenBuffersItsFramesFit) {
+    // Such buffers were made empty, and GStreamer's sink crashed writing its first frame into one.
+    LyingProducer producer("sizeless", 64, 32, Lie::None, LyingProducer::kNamesNoBuffers);
+    SpoutReceiver receiver;
+    char name[256] = "sizeless";
+    unsigned int w = 0, h = 0;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(waitUntil([&] { return receiver.CreateReceiver(name, w, h); }));
+    const std::uint64_t until = producer.framesSent() + 20;
+    const bool sending = waitUntil([&] {
+        receiver.ReceiveTexture(name, w, h);
+        return producer.framesSent() > until;
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no frame refused";
+    EXPECT_TRUE(sending);
+    EXPECT_GE(producer.smallestBuffer(), 64u * 32u * 4u);
 }
 
 TEST_F(SpoutPipeWire, AProducerThatVanishesMidStreamIsALostSender) {
