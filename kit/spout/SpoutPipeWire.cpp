@@ -32,7 +32,10 @@ bool PipeWireSession::open(const char* clientName) {
     initOnce();
     threadLoop = pw_thread_loop_new("qz-pipewire", nullptr);
     if (!threadLoop) return false;
-    context = pw_context_new(pw_thread_loop_get_loop(threadLoop), nullptr, 0);
+    // Frame buffers are not locked into memory (PipeWire locks what it maps by default, and a
+    // process allowed to lock then held every buffer of every link whole, read or not).
+    context = pw_context_new(pw_thread_loop_get_loop(threadLoop),
+                             pw_properties_new("mem.allow-mlock", "false", nullptr), 0);
     if (!context || pw_thread_loop_start(threadLoop) != 0) {
         close();
         return false;

@@ -16,6 +16,12 @@ constexpr std::size_t kFormatPodBytes = 1024;
 const spa_pod* buildReceiverFormats(spa_pod_builder& builder, std::uint32_t maxDimension);
 // What a sender offers: RGBA at exactly this size, frames at a variable rate.
 const spa_pod* buildSenderFormat(spa_pod_builder& builder, std::uint32_t width, std::uint32_t height);
+// How many buffers of `frameBytes` either end asks for: 16, fewer where 16 would not fit the
+// daemon's 32-bit offsets into the one block that holds a link's buffers.
+struct BufferCount {
+    int preferred, fewest, most;
+};
+BufferCount bufferCountFor(std::uint64_t frameBytes);
 // The buffers and the frame header either end asks for. A sender (`stride` given) asks for
 // buffers of exactly `frameBytes`; a receiver (`stride` 0) for at least `frameBytes`, the
 // stride left to the producer. Writes two objects into `out`.

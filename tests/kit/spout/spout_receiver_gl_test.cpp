@@ -19,6 +19,7 @@
 #include "ofTexture.h"
 #include "qzGLTest.h"
 #include "qzPipeWireDaemon.h"
+#include "qzResidentMemory.h"
 
 using qztest::waitUntil;
 
@@ -211,11 +212,19 @@ TEST_F(SpoutReceiverGL, ASenderTooLargeForTheFrameMemoryBudgetIsNotConnected) {
     char name[256] = "huge";
     unsigned int width = 0, height = 0;
     ::testing::internal::CaptureStderr();
-    // Passes until the format is agreed and refused, and a few more.
-    EXPECT_TRUE(waitUntil(
-        [&] { return !receiver.CreateReceiver(name, width, height) && width == spout::kMaxDimension; }));
+    // Passes until the format is agreed and refused, and a few more; the link's buffers (3 GiB,
+    // never written) must not become this process's memory on the way.
+    const double residentBefore = qztest::residentMiB();
+    double residentMost = residentBefore;
+    const auto refused = [&] {
+        const bool no = !receiver.CreateReceiver(name, width, height);
+        residentMost = std::max(residentMost, qztest::residentMiB());
+        return no;
+    };
+    EXPECT_TRUE(waitUntil([&] { return refused() && width == spout::kMaxDimension; }));
     for (int pass = 0; pass < 20; ++pass)
-        EXPECT_FALSE(receiver.CreateReceiver(name, width, height));
+        EXPECT_TRUE(refused());
+    EXPECT_LT(residentMost - residentBefore, 256.0) << "MiB more resident while refusing";
     const std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << "said once: " << logged;
     EXPECT_NE(logged.find("'huge' 16384x16384"), std::string::npos) << logged;
@@ -243,6 +252,30 @@ TEST_F(SpoutReceiverGL, ASenderTooLargeForTheFrameMemoryBudgetIsNotConnected) {
         ofFrameMemory::process().setBudget(ofFrameMemory::kBudgetBytes);
     }
     EXPECT_EQ(ofFrameMemory::process().used(), before);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(SpoutReceiverGL, ASenderOfAQuarterGibibyteAFrameShowsItsFrames) {
+    // 16 buffers of 8192x8192 passed the daemon's 32-bit offsets: the link failed for good.
+    constexpr unsigned int kSide = 8192, kBlock = 64;
+    std::vector<unsigned char> frame = pattern(kSide, kSide, 1);
+    // The last rows' last texels, where an offset past the reach would land.
+    std::vector<unsigned char> corner;
+    for (unsigned int y = kSide - kBlock; y < kSide; ++y) {
+        const unsigned char* row = &frame[(std::size_t(y) * kSide + kSide - kBlock) * 4];
+        corner.insert(corner.end(), row, row + kBlock * 4);
+    }
+    Link link("quarter", kSide, kSide, frame);
+    frame = std::vector<unsigned char>(); // 256 MiB this test need not hold
+    ASSERT_TRUE(link.receiver.IsConnected());
+    ofTexture texture;
+    texture.allocate(kSide, kSide, GL_RGBA8);
+    ASSERT_TRUE(link.receiveNew(texture));
+    std::vector<unsigned char> read(corner.size());
+    const ofTextureData& data = texture.getTextureData();
+    glGetTextureSubImage(data.textureID, 0, kSide - kBlock, kSide - kBlock, 0, kBlock, kBlock, 1, GL_RGBA,
+                         GL_UNSIGNED_BYTE, GLsizei(read.size()), read.data());
+    EXPECT_EQ(read, corner);
     EXPECT_NO_GL_ERROR();
 }
 

@@ -65,6 +65,24 @@ TEST(SpoutName, PrintsControlBytesEscaped) {
         EXPECT_EQ(printableName(c.first), c.second);
 }
 
+TEST(SpoutBuffers, SixteenBuffersOrAsManyAsTheDaemonsOffsetsReach) {
+    const std::uint64_t reach = std::uint64_t(1) << 32; // a link's buffers share one block
+    const struct {
+        std::uint32_t w, h;
+        int preferred;
+    } cases[] = {{1, 1, 16}, {1920, 1080, 16}, {1, 16384, 16}, {8192, 8192, 15}, {16384, 16384, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const std::uint64_t bytes = frameBytes(c.w, c.h);
+        const BufferCount count = bufferCountFor(bytes);
+        EXPECT_EQ(count.preferred, c.preferred);
+        EXPECT_LE(count.fewest, count.preferred);
+        EXPECT_LE(count.preferred, count.most);
+        EXPECT_GE(count.fewest, 2);
+        EXPECT_LT(std::uint64_t(count.most) * (bytes + 4096), reach);
+    }
+}
+
 // ---- sender and receiver ----
 
 namespace {
