@@ -4,6 +4,7 @@
 #include "qzHomoGrid.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +276,52 @@ long long qzHomoGrid::pointCount(int rows, int cols, const qzHomoOverlap& reques
     const long long totalCols =
         cols + static_cast<long long>(borderCount(ov.left, cellWidth)) + borderCount(ov.right, cellWidth);
     return (totalRows + 1) * (totalCols + 1);
+}
+
+namespace {
+
+// Whether every entry of m is finite, and its projective terms change w = x m(0,3) + y m(1,3) +
+// m(3,3) by at most a few ulps of m(3,3) for |x|, |y| up to `extent`: what the estimate of an
+// affine map from float corners keeps (about one ulp), and a bend far below a pixel's 1/256.
+bool projectiveTermsVanish(const ofMatrix4x4& m, float extent) {
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m.getPtr()[i])) return false;
+    const float k = std::fabs(m(3, 3));
+    return k > 0.0f && (std::fabs(m(0, 3)) + std::fabs(m(1, 3))) * extent <= 4.0f * FLT_EPSILON * k;
+}
+
+} // namespace
+
+bool qzHomoGrid::isAxisAlignedAffine() const {
+    const int R = getTotalRows(), C = getTotalCols();
+    if (static_cast<long long>(R + 1) * (C + 1) != static_cast<long long>(points.size())) return false;
+    float sources = 1.0f, destinations = 1.0f;
+    for (const Point& p : points) {
+        sources = std::max({sources, std::fabs(p.first.x), std::fabs(p.first.y)});
+        destinations = std::max({destinations, std::fabs(p.second.x), std::fabs(p.second.y)});
+    }
+    if (!projectiveTermsVanish(homography, sources) ||
+        !projectiveTermsVanish(inverseHomography, destinations))
+        return false;
+    // Turning or shearing terms within a few ulps of the destinations: every outer edge stays
+    // on its pixel row or column.
+    const float turn = (std::fabs(homography(1, 0)) + std::fabs(homography(0, 1))) * sources;
+    if (!(turn <= 4.0f * FLT_EPSILON * destinations)) return false;
+    // Points placed through the homography carry a rounding or two each; a dragged one is off
+    // by far more.
+    for (int r = 0; r < R; ++r) {
+        for (int c = 0; c < C; ++c) {
+            const ofVec2f p00 = getPoint(r, c).second, p01 = getPoint(r, c + 1).second;
+            const ofVec2f p10 = getPoint(r + 1, c).second, p11 = getPoint(r + 1, c + 1).second;
+            float scale = 1.0f;
+            for (const ofVec2f p : {p00, p01, p10, p11})
+                scale = std::max({scale, std::fabs(p.x), std::fabs(p.y)});
+            const ofVec2f d = p00 + p11 - p01 - p10;
+            const float tolerance = 8.0f * FLT_EPSILON * scale;
+            if (!(std::fabs(d.x) <= tolerance && std::fabs(d.y) <= tolerance)) return false;
+        }
+    }
+    return true;
 }
 
 ofVec2f qzHomoGrid::projectPoint(const ofVec2f& p, const ofMatrix4x4& m) {

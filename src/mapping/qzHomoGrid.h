@@ -36,6 +36,16 @@ public:
     //! Doubles the inner columns, as subdivideRows.
     bool subdivideColumns();
 
+    //! Whether sources map onto destinations by a scale and a shift in each cell, to float
+    //! precision: the homography's and its inverse's projective and turning terms move points by
+    //! a few ulps at most over the grid, and every cell's destinations form a parallelogram (to
+    //! a few ulps). A mesh then needs no sub-division: linear interpolation over two triangles
+    //! is the map, and the sub-divided mesh's outer edges lie on the same pixel rows and
+    //! columns. Not for a turned or sheared map: a sub-divided edge's vertices, snapped to the
+    //! rasteriser's sub-pixel grid, cover a pixel here and there that a straight edge does not.
+    //! False for a degenerate homography or a point list that does not fill the rows and columns.
+    bool isAxisAlignedAffine() const;
+
     //! p as (x, y, 0, 1) times m, divided by w unless w is exactly 0.
     static ofVec2f projectPoint(const ofVec2f& p, const ofMatrix4x4& m);
     //! The points a rows x cols grid has with that overlap (clamped as update clamps it); 0

@@ -75,6 +75,11 @@ public:
     void setTexSubdivision(int rows, int cols);
     int getTexRows() const { return texRows; }
     int getTexCols() const { return texCols; }
+    //! On (the default), a mesh whose map is a scale and a shift in every cell
+    //! (qzHomoGrid::isAxisAlignedAffine) has one sub-quad per cell, the same picture from fewer
+    //! triangles; off, it is sub-divided like any other (to compare the two). The mesh follows.
+    void setCollapseAffineCells(bool value) { collapseAffineCells = value; }
+    bool isCollapsingAffineCells() const { return collapseAffineCells; }
     //! Rearranged mode: the non-corner points follow the corner homography and only corner
     //! handles are shown. Moves no point; the next corner move applies it.
     void setCtrlPntRearrangedByHomo(bool value);
@@ -174,11 +179,12 @@ private:
     struct MeshInputs {
         std::uint64_t edit = 0; // meshEdit
         int rows = 0, cols = 0; // the subdivision
+        bool collapse = true;   // collapseAffineCells
         bool operator==(const MeshInputs& o) const {
-            return edit == o.edit && rows == o.rows && cols == o.cols;
+            return edit == o.edit && rows == o.rows && cols == o.cols && collapse == o.collapse;
         }
     };
-    MeshInputs meshInputs() const { return {meshEdit, texRows, texCols}; }
+    MeshInputs meshInputs() const { return {meshEdit, texRows, texCols, collapseAffineCells}; }
     // The handles' rectangles and centres, read again after any handle moved or the list
     // changed: hit tests run on every pointer move and must not ask thousands of containers.
     struct HitCache {
@@ -198,6 +204,7 @@ private:
     int activeCtrlRect = -1;                          // the active handle, -1 none
     int texRows = 25;                                 // sub-quads per unit of source height, >= 1
     int texCols = 25;                                 // sub-quads per unit of source width, >= 1
+    bool collapseAffineCells = true;                  // axis-aligned affine meshes: a sub-quad a cell
     std::uint64_t meshEdit = qzNewPictureVersion();   // new at each edit of grid, points or input
     std::uint64_t cornerMove = qzNewPictureVersion(); // new at each real move of a corner handle
     std::uint64_t handleMove = qzNewPictureVersion(); // new at each handle move, add or removal

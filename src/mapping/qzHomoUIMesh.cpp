@@ -2,7 +2,10 @@
 // Sections: mesh plan | buildMesh | draw | hit testing and mapping.
 //
 // Each cell's corner destinations are pulled back through the inverse homography, subdivided
-// bilinearly there and pushed forward through the homography. Cells are meshed in blocks that
+// bilinearly there and pushed forward through the homography. Where that map is a scale and a
+// shift in every cell (qzHomoGrid::isAxisAlignedAffine) the sub-division adds nothing: each cell
+// is one sub-quad with the very corner vertices and texture coordinates the full sub-division
+// has (the last sub-line's offsets included). Cells are meshed in blocks that
 // share their right column and bottom row with their neighbours, which only fits when every
 // cell of a grid row has the same number of sub-rows and every cell of a grid column the same
 // number of sub-columns. Grids whose sources break that (hand-edited mapping files) are meshed
@@ -93,12 +96,15 @@ void qzHomoUI::buildMesh() {
     const int C = g.getTotalCols();
     const ofMatrix4x4 h = g.getHomography();
     const ofMatrix4x4 inv = g.getInverseHomography();
+    // Sub-quads made per cell: the plan's, or one where the sub-division adds nothing.
+    const bool collapsed = collapseAffineCells && g.isAxisAlignedAffine();
+    const auto made = [collapsed](int n) { return collapsed ? 1 : n; };
 
     long long vertexCount = 1, rowsTotal = 1;
     for (int n : plan.subCols)
-        vertexCount += n;
+        vertexCount += made(n);
     for (int n : plan.subRows)
-        rowsTotal += n;
+        rowsTotal += made(n);
     vertexCount *= rowsTotal;
     meshVertices.reserve(static_cast<std::size_t>(vertexCount));
     meshTexCoords.reserve(static_cast<std::size_t>(vertexCount));
@@ -117,8 +123,11 @@ void qzHomoUI::buildMesh() {
             const ofVec2f s01 = g.getPoint(r, c + 1).first;
             const float W = s01.x - s00.x;
             const float Hc = s10.y - s00.y;
-            const int nr = plan.subRows[r];
-            const int nc = plan.subCols[c];
+            const int nr = made(plan.subRows[r]);
+            const int nc = made(plan.subCols[c]);
+            // The offsets of the last sub-lines, which the far edge's coordinates are made from.
+            const float lastOffX = static_cast<float>(plan.subCols[c] - 1) * sx;
+            const float lastOffY = static_cast<float>(plan.subRows[r] - 1) * sy;
             const bool lastCol = c == C - 1;
             const bool lastRow = r == R - 1;
             rowLength[cell] = static_cast<unsigned int>(nc + (lastCol ? 1 : 0));
@@ -140,12 +149,13 @@ void qzHomoUI::buildMesh() {
                     meshVertices.push_back(qzHomoGrid::projectPoint(
                         A * (wT * wL) + B * (wT * wR) + Cc * (wB * wL) + D * (wB * wR), h));
                     if (lastCol && j == nc - 1) {
-                        meshTexCoords.emplace_back(s00.x + ((s01.x - offX - s00.x) + offX), s00.y + offY);
+                        meshTexCoords.emplace_back(s00.x + ((s01.x - lastOffX - s00.x) + lastOffX),
+                                                   s00.y + offY);
                         meshVertices.push_back(qzHomoGrid::projectPoint(B * wT + D * wB, h));
                     }
                 }
                 if (lastRow && i == nr - 1) {
-                    const float texY = s00.y + ((s10.y - offY - s00.y) + offY);
+                    const float texY = s00.y + ((s10.y - lastOffY - s00.y) + lastOffY);
                     for (int j = 0; j < nc; ++j) {
                         const float offX = static_cast<float>(j) * sx;
                         const float wL = (W - offX) / W;
@@ -153,7 +163,7 @@ void qzHomoUI::buildMesh() {
                         meshTexCoords.emplace_back(s00.x + offX, texY);
                         meshVertices.push_back(qzHomoGrid::projectPoint(Cc * wL + D * wR, h));
                         if (lastCol && j == nc - 1) {
-                            meshTexCoords.emplace_back(s00.x + ((s01.x - offX - s00.x) + offX), texY);
+                            meshTexCoords.emplace_back(s00.x + ((s01.x - lastOffX - s00.x) + lastOffX), texY);
                             meshVertices.push_back(g.getPoint(r + 1, c + 1).second);
                         }
                     }
@@ -167,8 +177,8 @@ void qzHomoUI::buildMesh() {
     for (int r = 0; r < R; ++r) {
         for (int c = 0; c < C; ++c) {
             const std::size_t cell = static_cast<std::size_t>(r) * C + c;
-            const int nr = plan.subRows[r];
-            const int nc = plan.subCols[c];
+            const int nr = made(plan.subRows[r]);
+            const int nc = made(plan.subCols[c]);
             const bool lastCol = c == C - 1;
             const bool lastRow = r == R - 1;
             const unsigned int base = firstVertex[cell];

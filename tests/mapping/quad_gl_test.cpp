@@ -402,3 +402,51 @@ TEST_F(QuadGLTest, ASplitShowsTheSplitGridAtOnce) {
         EXPECT_EQ(split.px, fresh.px);
     }
 }
+
+// Where the map is a scale and a shift in every cell the mesh has two triangles per cell: the
+// picture is the fully sub-divided one (the same edges, the same map), up to the rounding of
+// the interpolated texture coordinates: each channel within 1 of it.
+TEST_F(QuadGLTest, AnAxisAlignedAffineQuadDrawnFromTwoTrianglesPerCellShowsTheSubdividedPicture) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(97) * 61 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i % 4 == 3 ? 255 : (i * 37 + i / 389 * 11) % 256);
+    ofTexture picture;
+    picture.loadData(pixels.data(), 97, 61, GL_RGBA);
+    qzTextureSet set;
+    set.add(picture);
+    // Mirrored in x, every point placed again (bands included).
+    const auto mirrored = [](qzHomoGrid g) {
+        for (int i = 0; i < g.getNumPoints(); ++i)
+            g.getPoint(i).second.x = 0.9f - 0.8f * g.getPoint(i).second.x;
+        g.updateHomography();
+        return g;
+    };
+    const struct {
+        const char* what;
+        qzHomoGrid grid;
+    } cases[] = {
+        {"a rectangle", quadtest::makeGrid(1, 1, {}, ofRectangle(0.131f, 0.072f, 0.683f, 0.861f))},
+        {"a mirrored 2 x 3 grid with bands",
+         mirrored(quadtest::makeGrid(2, 3, {0.2f, 0.1f, 0.3f, 0.2f}, ofRectangle(0.1f, 0.15f, 0.7f, 0.6f)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.grid.isAxisAlignedAffine());
+        quad->setGrid(c.grid);
+        quad->setTexture(set.get(0));
+        quad->setCollapseAffineCells(false);
+        const Snapshot full = drawFrame();
+        const std::size_t subdivided = quad->getMeshIndices().size();
+        quad->setCollapseAffineCells(true);
+        const Snapshot collapsed = drawFrame();
+        ASSERT_LT(quad->getMeshIndices().size() * 10, subdivided);
+        int covered = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                covered += !(full.at(x, y) == black);
+                EXPECT_TRUE(near(collapsed.at(x, y), full.at(x, y), 1)) << x << ", " << y;
+            }
+        }
+        ASSERT_GT(covered, width * height / 4);
+    }
+}

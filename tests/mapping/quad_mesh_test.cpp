@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "quad_fixture.h"
@@ -28,37 +29,80 @@ void expectWellFormed(const qzHomoUI& quad, const std::string& label) {
     EXPECT_EQ(distinct.size(), vertices.size()) << label << ": duplicated vertices";
 }
 
-void build(qzHomoUI& quad, const qzHomoGrid& grid, int texRows, int texCols) {
+void build(qzHomoUI& quad, const qzHomoGrid& grid, int texRows, int texCols, bool collapse = true) {
     quad.setGrid(grid);
     quad.setTexSubdivision(texRows, texCols);
+    quad.setCollapseAffineCells(collapse);
     quad.refresh();
+}
+
+// The grid through a scale and a shift (mirrored in y), every point placed again.
+qzHomoGrid affinelyPlaced(qzHomoGrid g) {
+    for (int i = 0; i < g.getNumPoints(); ++i) {
+        const ofVec2f p = g.getPoint(i).second;
+        g.getPoint(i).second = ofVec2f(0.7f * p.x + 0.15f, 0.9f - 0.6f * p.y);
+    }
+    g.updateHomography();
+    return g;
 }
 
 } // namespace
 
+// Sub-divided (collapse off), and with one sub-quad per cell (these grids are affine).
 TEST(QuadMesh, CountsFollowTheSourceExtentPerUnitOfSubdivision) {
     struct Case {
         const char* name;
         qzHomoGrid grid;
         int texRows, texCols;
         std::size_t vertices, triangles;
+        std::size_t collapsedVertices, collapsedTriangles;
     };
     qzHomoGrid split = makeGrid(1, 1);
     split.subdivideRows(); // two cells of source height 0.5: 13 sub-rows each
     const Case cases[] = {
-        {"1x1 at 25", makeGrid(1, 1), 25, 25, 676, 1250}, // 1 / 0.04f is 25 in float
-        {"1x1 at 1", makeGrid(1, 1), 1, 1, 4, 2},
-        {"1x1 at 3", makeGrid(1, 1), 3, 3, 16, 18},
-        {"split rows", split, 25, 25, 27 * 26, 1300},
-        {"left and right 0.2", makeGrid(1, 1, {0.2f, 0.2f, 0, 0}), 25, 25, 28 * 26, 27 * 25 * 2},
-        {"2x3 at 4x5", makeGrid(2, 3), 4, 5, (2 * 2 + 1) * (3 * 2 + 1), 4 * 6 * 2},
+        {"1x1 at 25", makeGrid(1, 1), 25, 25, 676, 1250, 4, 2}, // 1 / 0.04f is 25 in float
+        {"1x1 at 1", makeGrid(1, 1), 1, 1, 4, 2, 4, 2},
+        {"1x1 at 3", makeGrid(1, 1), 3, 3, 16, 18, 4, 2},
+        {"split rows", split, 25, 25, 27 * 26, 1300, 3 * 2, 4},
+        {"left and right 0.2", makeGrid(1, 1, {0.2f, 0.2f, 0, 0}), 25, 25, 28 * 26, 27 * 25 * 2, 2 * 4, 6},
+        {"2x3 at 4x5", makeGrid(2, 3), 4, 5, (2 * 2 + 1) * (3 * 2 + 1), 4 * 6 * 2, 3 * 4, 12},
     };
     for (const Case& c : cases) {
-        qzHomoUI quad;
-        build(quad, c.grid, c.texRows, c.texCols);
-        EXPECT_EQ(quad.getMeshVertices().size(), c.vertices) << c.name;
-        EXPECT_EQ(quad.getMeshIndices().size(), 3 * c.triangles) << c.name;
-        expectWellFormed(quad, c.name);
+        for (const bool collapse : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (collapse ? ", collapsed" : ""));
+            qzHomoUI quad;
+            build(quad, c.grid, c.texRows, c.texCols, collapse);
+            EXPECT_EQ(quad.getMeshVertices().size(), collapse ? c.collapsedVertices : c.vertices);
+            EXPECT_EQ(quad.getMeshIndices().size(), 3 * (collapse ? c.collapsedTriangles : c.triangles));
+            expectWellFormed(quad, c.name);
+        }
+    }
+}
+
+// A collapsed mesh is the sub-divided one without its inner sub-lines: every vertex it keeps,
+// and its texture coordinate, is bit for bit the sub-divided mesh's, so both draw one map.
+TEST(QuadMesh, ACollapsedMeshKeepsTheSubdividedMeshsCellCornersExactly) {
+    const qzHomoGrid grids[] = {makeGrid(1, 1, {}, ofRectangle(0.25f, 0.125f, 0.0625f, 0.3f)),
+                                affinelyPlaced(makeGrid(2, 3, {0.2f, 0.1f, 0.3f, 0.2f})),
+                                affinelyPlaced(makeGrid(1, 1, {0.2f, 0.2f, 0.2f, 0.2f}))};
+    for (const qzHomoGrid& g : grids) {
+        ASSERT_TRUE(g.isAxisAlignedAffine());
+        qzHomoUI full, collapsed;
+        build(full, g, 25, 25, false);
+        build(collapsed, g, 25, 25, true);
+        const std::size_t corners = static_cast<std::size_t>(g.getTotalRows() + 1) * (g.getTotalCols() + 1);
+        ASSERT_EQ(collapsed.getMeshVertices().size(), corners);
+        EXPECT_EQ(collapsed.getMeshIndices().size(), 6 * (corners - g.getTotalRows() - g.getTotalCols() - 1));
+        expectWellFormed(collapsed, "collapsed");
+        std::set<std::pair<std::pair<float, float>, std::pair<float, float>>> fullVertices;
+        for (std::size_t i = 0; i < full.getMeshVertices().size(); ++i) {
+            const ofVec2f t = full.getMeshTexCoords()[i], v = full.getMeshVertices()[i];
+            fullVertices.insert({{t.x, t.y}, {v.x, v.y}});
+        }
+        for (std::size_t i = 0; i < corners; ++i) {
+            const ofVec2f t = collapsed.getMeshTexCoords()[i], v = collapsed.getMeshVertices()[i];
+            EXPECT_EQ(fullVertices.count({{t.x, t.y}, {v.x, v.y}}), 1u) << i;
+        }
     }
 }
 

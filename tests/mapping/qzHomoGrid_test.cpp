@@ -400,6 +400,64 @@ TEST(HomoGrid, DegenerateCornersDoNotBreakTheGrid) {
     }
 }
 
+// The mesh's choice between two triangles per cell and the full sub-division: only a map that
+// is a scale and a shift to float precision in every cell counts.
+TEST(HomoGrid, OnlyAScaleAndShiftToFloatPrecisionInEveryCellCountsAsAxisAlignedAffine) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Moves one inner corner's destination by d and estimates the homography again.
+    const auto cornerMoved = [](qzHomoGrid g, ofVec2f d) {
+        g.getBottomRightPoint().second += d;
+        g.updateHomography();
+        return g;
+    };
+    const auto rotated = [](qzHomoGrid g) {
+        for (int i = 0; i < g.getNumPoints(); ++i) {
+            const ofVec2f p = g.getPoint(i).second;
+            g.getPoint(i).second = ofVec2f(0.8f * p.x - 0.6f * p.y + 0.3f, 0.6f * p.x + 0.8f * p.y - 0.2f);
+        }
+        g.updateHomography();
+        return g;
+    };
+    const auto innerMoved = [](qzHomoGrid g, ofVec2f d) {
+        g.getPoint(g.getTopLeftIndex() + g.getTotalCols() + 2).second += d; // an inner point
+        return g;
+    };
+    const auto degenerate = [](qzHomoGrid g, ofVec2f spot) {
+        for (int index :
+             {g.getTopLeftIndex(), g.getTopRightIndex(), g.getBottomLeftIndex(), g.getBottomRightIndex()})
+            g.getPoint(index).second = spot;
+        g.updateHomography();
+        return g;
+    };
+    const auto mirrored = [](qzHomoGrid g) {
+        for (int i = 0; i < g.getNumPoints(); ++i)
+            g.getPoint(i).second.x = 1.0f - g.getPoint(i).second.x;
+        g.updateHomography();
+        return g;
+    };
+    const qzHomoGrid tile = makeGrid(1, 1, {}, ofRectangle(0.0625f, 0.5625f, 0.0625f, 0.0625f));
+    const qzHomoGrid bands = makeGrid(3, 3, {0.2f, 0.2f, 0.2f, 0.2f}, ofRectangle(0.1f, 0.2f, 0.5f, 0.3f));
+    const struct {
+        const char* label;
+        qzHomoGrid grid;
+        bool affine;
+    } cases[] = {
+        {"the unit square", qzHomoGrid(), true},
+        {"a tile", tile, true},
+        {"bands and inner points", bands, true},
+        {"mirrored", mirrored(bands), true},
+        {"turned", rotated(bands), false},
+        {"a corner a thousandth off", cornerMoved(bands, {1e-3f, 0}), false},
+        {"a corner a millionth off", cornerMoved(tile, {0, 1e-6f}), false},
+        {"an inner point moved", innerMoved(bands, {1e-4f, 0}), false},
+        {"an inner point moved a little", innerMoved(mirrored(bands), {0, 1e-5f}), false},
+        {"corners on one spot", degenerate(bands, {0.5f, 0.5f}), false},
+        {"corners not a number", degenerate(bands, {nan, 0}), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.grid.isAxisAlignedAffine(), c.affine) << c.label;
+}
+
 TEST(HomoGrid, ProjectPointDividesUnlessWIsExactlyZero) {
     const ofMatrix4x4 identity;
     const ofMatrix4x4 affine(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 1, -1, 0, 1);
