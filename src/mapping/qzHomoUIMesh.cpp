@@ -234,12 +234,17 @@ bool qzHomoUI::uploadMesh() {
 }
 
 void qzHomoUI::draw() {
-    ofTexture& tex = seamless.getDrawTexture();
+    const qzSeamlessUnit::DrawSource source = seamless.getDrawSource();
+    ofTexture& tex = *source.texture;
     if (textureVisible && tex.isAllocated() && !meshVertices.empty() && !meshTexCoords.empty() &&
         uploadMesh()) {
         qzGLState scope;
+        // The mesh's 0..1 onto the source's texels.
+        const ofRectangle& part = source.texels;
         ofMatrix4x4 texels;
-        texels.makeScaleMatrix(tex.getWidth(), tex.getHeight(), 1);
+        texels.makeScaleMatrix(part.width, part.height, 1);
+        texels(3, 0) = part.x;
+        texels(3, 1) = part.y;
         scope.push<qzGLAttributeTemplate<unsigned int, GL_MATRIX_MODE, 1>>();
         glMatrixMode(GL_TEXTURE);
         scope.push_matrix(false);
@@ -266,9 +271,20 @@ void qzHomoUI::draw() {
         scope.push<BlendFuncAttribute>();
         glDisable(GL_BLEND);
 
+        // A part of the input drawn in place of its copy samples no texel outside the part.
+        ofShader* region = source.clamped ? qzSeamlessUnit::getRegionShader() : nullptr;
+        if (region != nullptr && region->isLoaded()) {
+            region->begin();
+            region->setUniform1i("_tex", 0);
+            region->setUniform2f("_low", part.x + 0.5f, part.y + 0.5f);
+            region->setUniform2f("_high", part.x + part.width - 0.5f, part.y + part.height - 0.5f);
+        } else {
+            region = nullptr;
+        }
         tex.bind(0);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(meshIndices.size()), GL_UNSIGNED_INT, nullptr);
         tex.unbind(0);
+        if (region != nullptr) region->end();
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));

@@ -1,5 +1,6 @@
 #pragma once
-// GLSL sources of the edge-blend pass of qzSeamlessUnit ("#version 420 compatibility", rectangle
+// GLSL sources of the edge-blend pass of qzSeamlessUnit, and of a quad drawing a part of its input
+// in place of the pass's copy of it ("#version 420 compatibility", rectangle
 // textures in texels). The pass draws the widened region as a mesh of cells cut at every key
 // segment's edge where the gain bends (keys on one line make one segment), so that inside a
 // cell each band's gain is linear in x or in y: the gains are worked out per vertex on the CPU
@@ -36,3 +37,31 @@ void main() {
 
 //! The vertex stage's per-vertex gains (at attribute location 1, clear of the position's 0).
 inline constexpr const char* qzSeamlessGainsAttribute = "_gains";
+
+//! Vertex stage of a quad drawn from a part of its input: the fixed-function transforms (the
+//! texture matrix maps the mesh's 0..1 onto the part's texels) and the current colour.
+inline constexpr const char* qzRegionVertexShader = R"GLSL(#version 420 compatibility
+out vec2 _tex_uv;
+
+void main() {
+    _tex_uv = (gl_TextureMatrix[0] * gl_MultiTexCoord0).xy;
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+}
+)GLSL";
+
+//! Fragment stage: the texel at the position clamped to the part's edge texel centres (_low,
+//! _high), so that bilinear sampling at the edge reads what the copy's clamp-to-edge buffer
+//! would, opaque as that RGB buffer, times the colour as the fixed-function draw modulates it.
+inline constexpr const char* qzRegionFragmentShader = R"GLSL(#version 420 compatibility
+uniform sampler2DRect _tex;
+uniform vec2 _low;
+uniform vec2 _high;
+in vec2 _tex_uv;
+out vec4 _frag_colour;
+
+void main() {
+    vec4 colour = texture(_tex, clamp(_tex_uv, _low, _high));
+    _frag_colour = vec4(colour.rgb, 1.0) * gl_Color;
+}
+)GLSL";

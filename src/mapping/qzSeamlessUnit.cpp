@@ -98,6 +98,31 @@ bool texelAligned(float origin, float extent, float size) {
     return extent == size && origin == std::floor(origin);
 }
 
+// The texels of an input `width` x `height` that a normalised region covers, as the pass reads
+// them.
+ofRectangle regionTexels(float width, float height, const ofRectangle& region) {
+    return ofRectangle(width * region.x, height * region.y, width * region.width, height * region.height);
+}
+
+// A program built on its first use and released with the kit's GL caches (the main loop's
+// end); the next use builds it again.
+ofShader* cachedProgram(ofShader*& shader, bool& releaseAdded, const char* vertex, const char* fragment) {
+    if (!releaseAdded) {
+        ofAddGLCache([&shader] {
+            delete shader;
+            shader = nullptr;
+        });
+        releaseAdded = true;
+    }
+    if (shader == nullptr) {
+        shader = new ofShader();
+        shader->setupShaderFromSource(GL_VERTEX_SHADER, vertex, "");
+        shader->setupShaderFromSource(GL_FRAGMENT_SHADER, fragment, "");
+        shader->linkProgram();
+    }
+    return shader;
+}
+
 } // namespace
 
 qzSeamlessUnit::qzSeamlessUnit()
@@ -286,7 +311,7 @@ std::uint64_t qzSeamlessUnit::bufferBytesFor(const ofTexture* input, ofRectangle
                                              bool flip) {
     if (input == nullptr || !input->isAllocated()) return 0;
     const ofRectangle widened = widenedRegion(clampROI(region), bands);
-    if (copiesWholeInput(*input, widened, bands, flip)) return 0;
+    if (copiesTexels(input->getTextureData(), widened, bands, flip)) return 0;
     return colourBufferBytes(bufferSizeOf(*input, widened));
 }
 
@@ -355,31 +380,36 @@ void qzSeamlessUnit::buildPassMesh(float x0, float y0, float w, float h) {
     }
 }
 
-bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input) const {
-    return copiesWholeInput(input, extendedROI, overlap, yFlip);
+bool qzSeamlessUnit::copiesTexels(const ofTexture& input) const {
+    return copiesTexels(input.getTextureData(), extendedROI, overlap, yFlip);
 }
 
-bool qzSeamlessUnit::copiesWholeInput(const ofTexture& input, const ofRectangle& widened,
-                                      const qzHomoOverlap& bands, bool flip) {
-    if (!bands.isZero() || flip || !(widened == ofRectangle(0, 0, 1, 1))) return false;
+bool qzSeamlessUnit::copiesTexels(const ofTextureData& in, const ofRectangle& widened,
+                                  const qzHomoOverlap& bands, bool flip) {
+    if (!bands.isZero() || flip) return false;
     // Against the buffer the pass would draw into.
-    const ofTextureData& in = input.getTextureData();
-    const ofVec2f size = bufferSizeOf(input, widened);
-    const ofFbo::Settings out = qzColourBufferSettings(static_cast<int>(size.x), static_cast<int>(size.y));
+    const ofRectangle texels = regionTexels(in.width, in.height, widened);
+    const int w = texelCount(texels.width), h = texelCount(texels.height);
+    const ofFbo::Settings out = qzColourBufferSettings(w, h);
     const bool eightBits = in.glInternalFormat == GL_RGBA8 || in.glInternalFormat == GL_RGB8;
-    return in.width == size.x && in.height == size.y && in.textureTarget == out.textureTarget && eightBits &&
-           in.minFilter == out.minFilter && in.magFilter == out.maxFilter &&
-           in.wrapModeHorizontal == out.wrapModeHorizontal && in.wrapModeVertical == out.wrapModeVertical;
+    return w > 0 && h > 0 && texelAligned(texels.x, texels.width, static_cast<float>(w)) &&
+           texelAligned(texels.y, texels.height, static_cast<float>(h)) &&
+           in.textureTarget == out.textureTarget && eightBits && in.minFilter == out.minFilter &&
+           in.magFilter == out.maxFilter;
 }
 
-ofTexture& qzSeamlessUnit::getDrawTexture() {
+qzSeamlessUnit::DrawSource qzSeamlessUnit::getDrawSource() {
     refresh();
     ofTexture* input = inputTexture();
     if (input != nullptr) {
         const PassInputs now = passInputs(*input);
-        if (pass.holds(now) && !buffered.holds(now) && copiesWholeInput(*input)) return *input;
+        if (pass.holds(now) && !buffered.holds(now) && copiesTexels(*input)) {
+            const ofTextureData& data = input->getTextureData();
+            return {input, regionTexels(data.width, data.height, extendedROI), true};
+        }
     }
-    return getTexture();
+    ofTexture& out = getTexture();
+    return {&out, ofRectangle(0, 0, out.getWidth(), out.getHeight()), false};
 }
 
 qzSeamlessUnit::PassStep qzSeamlessUnit::choosePass(const PassFacts& f) {
@@ -402,7 +432,7 @@ void qzSeamlessUnit::update(bool bufferWanted) {
         facts.input = true;
         facts.current = pass.holds(now);
         facts.buffered = buffered.holds(now);
-        facts.exactCopy = copiesWholeInput(*input);
+        facts.exactCopy = copiesTexels(*input);
     }
     const PassStep step = choosePass(facts);
     // A buffer of the pass's size, for whoever asks for it even when nothing is drawn now.
@@ -431,9 +461,8 @@ void qzSeamlessUnit::render() {
 void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
     ofTexture* input = &inputTexture;
     const PassInputs inputs = passInputs(*input);
-    const float W = input->getWidth(), H = input->getHeight();
-    const float x0 = W * extendedROI.x, y0 = H * extendedROI.y;
-    const float w = W * extendedROI.width, h = H * extendedROI.height;
+    const ofRectangle texels = regionTexels(input->getWidth(), input->getHeight(), extendedROI);
+    const float x0 = texels.x, y0 = texels.y, w = texels.width, h = texels.height;
     const float x1 = x0 + w, y1 = y0 + h;
     // One texel per pixel at texel centres: nearest sampling gives the same pixels, cheaper.
     const bool aligned = texelAligned(x0, w, fbo.getWidth()) && texelAligned(y0, h, fbo.getHeight());
@@ -501,24 +530,16 @@ void qzSeamlessUnit::drawPass(ofTexture& inputTexture) {
 }
 
 ofShader* qzSeamlessUnit::getShader() {
-    // Shared by every unit and kept to the end of the GL session (the main loop's end), when
-    // it is released; the next call after that builds it again.
+    // Shared by every unit and kept to the end of the GL session.
     static ofShader* shader = nullptr;
-    static const bool released = [] {
-        ofAddGLCache([] {
-            delete shader;
-            shader = nullptr;
-        });
-        return true;
-    }();
-    (void)released;
-    if (shader == nullptr) {
-        shader = new ofShader();
-        shader->setupShaderFromSource(GL_VERTEX_SHADER, qzSeamlessVertexShader, "");
-        shader->setupShaderFromSource(GL_FRAGMENT_SHADER, qzSeamlessFragmentShader, "");
-        shader->linkProgram();
-    }
-    return shader;
+    static bool releaseAdded = false;
+    return cachedProgram(shader, releaseAdded, qzSeamlessVertexShader, qzSeamlessFragmentShader);
+}
+
+ofShader* qzSeamlessUnit::getRegionShader() {
+    static ofShader* shader = nullptr;
+    static bool releaseAdded = false;
+    return cachedProgram(shader, releaseAdded, qzRegionVertexShader, qzRegionFragmentShader);
 }
 
 ofRectangle qzSeamlessUnit::clampROI(ofRectangle r) {

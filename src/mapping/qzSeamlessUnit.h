@@ -47,11 +47,19 @@ public:
     //! unallocated texture without one. Draws a pass that render left to the quad (see
     //! getDrawTexture) first.
     ofTexture& getTexture() override;
-    //! The texture the quad warps: while the pass is an exact copy of the whole input (no
-    //! overlap, no flip, the region the whole input, a frame buffer of its size, format, target,
-    //! filters and wraps), the input itself, whose pixels are the copy's (the output drops
-    //! alpha), so render skips the copy; otherwise getTexture.
-    ofTexture& getDrawTexture();
+    //! What the quad warps: a texture, and the texels of it that 0..1 of the widened region
+    //! covers, with sampling kept to their edge texels' centres when `clamped`.
+    struct DrawSource {
+        ofTexture* texture = nullptr; //!< never null
+        ofRectangle texels;           //!< in the texture's texel coordinates
+        bool clamped = false;         //!< a part of the input, drawn in place of its copy
+    };
+    //! While the pass is an exact copy of input texels (copiesTexels) left to the quad, the input
+    //! itself with the region's texels, clamped there as the copy's buffer clamps at its edge,
+    //! so render skips the copy and the quad holds no buffer; otherwise getTexture, all of it.
+    DrawSource getDrawSource();
+    //! getDrawSource's texture.
+    ofTexture& getDrawTexture() { return *getDrawSource().texture; }
     //! Does nothing: the unit always draws into its texture.
     void setUseTexture(bool) override {}
     bool isUsingTexture() const override { return true; }
@@ -108,7 +116,7 @@ public:
         bool input = false;        //!< an allocated input
         bool current = false;      //!< the quad's picture was made from the inputs of now
         bool buffered = false;     //!< ... and drawn into the buffer (not left to the quad)
-        bool exactCopy = false;    //!< the pass would copy the whole input (see getDrawTexture)
+        bool exactCopy = false;    //!< the pass would copy input texels one for one (copiesTexels)
         bool bufferWanted = false; //!< someone asks for the buffer itself (getTexture)
     };
     //! What a render does.
@@ -122,9 +130,20 @@ public:
     //! the quad is drawn (a stale one waits for render).
     static PassStep choosePass(const PassFacts& facts);
 
+    //! Whether a pass with these settings over an input of that description copies its texels
+    //! one for one: no overlap, no flip, an 8-bit input on the buffer's target with the buffer's
+    //! filters, and a widened region that starts on a texel corner and spans as many whole
+    //! texels as the buffer has (drawPass then samples nearest). The quad can draw such a pass
+    //! from the input itself, sampling clamped to the region's edge texel centres.
+    static bool copiesTexels(const ofTextureData& input, const ofRectangle& widened,
+                             const qzHomoOverlap& overlap, bool yFlip);
+
     //! The edge-blend program shared by every unit, built on the first call, released when
     //! the kit's main loop ends (ofReleaseGLCaches) and built again by the next call.
     static ofShader* getShader();
+    //! The program the quad draws a clamped DrawSource with (qzSeamlessShaders.h), shared and
+    //! released as getShader's.
+    static ofShader* getRegionShader();
     //! x, y clamped into 0..1, then width and height into 0..1 - x and 0..1 - y (NaN gives 0).
     static ofRectangle clampROI(ofRectangle roi);
     //! 1, 0.75, 0.5, 0.25, 0.
@@ -164,11 +183,8 @@ private:
     void refresh();
     //! render (bufferWanted false) and getTexture's refresh: takes choosePass's step.
     void update(bool bufferWanted);
-    //! Whether the pass would copy the whole input texel for texel (see getDrawTexture).
-    bool copiesWholeInput(const ofTexture& input) const;
-    //! The same for any settings, with the widened region `widened`.
-    static bool copiesWholeInput(const ofTexture& input, const ofRectangle& widened,
-                                 const qzHomoOverlap& overlap, bool yFlip);
+    //! copiesTexels of the input with the settings of now.
+    bool copiesTexels(const ofTexture& input) const;
     //! The frame buffer's size for a pass over `input`.
     ofVec2f bufferSize(const ofTexture& input) const;
     //! A frame buffer of that size, allocated now if need be; false when it cannot be had.

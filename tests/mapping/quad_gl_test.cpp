@@ -450,3 +450,60 @@ TEST_F(QuadGLTest, AnAxisAlignedAffineQuadDrawnFromTwoTrianglesPerCellShowsTheSu
         ASSERT_GT(covered, width * height / 4);
     }
 }
+
+// A pass that only copies whole texels of a part of the input (no overlap, no flip, the region
+// on texel corners) is left to the quad, which draws the input itself with sampling clamped to
+// the part's edge texels: the picture the copy's buffer gives, magnified and warped so that the
+// edge texels' neighbours outside the part would show if it were not. Each channel is within
+// 1 of the copy's: the part's texel offset, added in float, moves a bilinear weight by one step
+// now and then.
+TEST_F(QuadGLTest, APartOfTheInputDrawnInPlaceOfItsCopyShowsTheCopysPicture) {
+    const ofTexture picture = qzgltest::makeTexture(40, 30, [](int x, int y) {
+        return RGBA{(x * 97 + y * 13) % 256, (x * 31 + y * 151) % 256, ((x ^ y) * 67) % 256, 255};
+    });
+    qzTextureSet set;
+    set.add(picture);
+    qzHomoGrid warped = centredGrid(1, 1);
+    warped.getTopLeftPoint().second = ofVec2f(0.05f, 0.1f);
+    warped.getTopRightPoint().second = ofVec2f(0.9f, 0.02f);
+    warped.getBottomLeftPoint().second = ofVec2f(0.15f, 0.95f);
+    warped.getBottomRightPoint().second = ofVec2f(0.97f, 0.8f);
+    warped.updateHomography();
+    const struct {
+        const char* what;
+        ofRectangle roi;
+    } cases[] = {
+        {"the middle", ofRectangle(0.25f, 0.2f, 0.5f, 0.5f)},
+        {"a corner", ofRectangle(0.75f, 0, 0.25f, 0.4f)},
+        {"one texel", ofRectangle(0.5f, 0.5f, 0.025f, 1.0f / 30.0f)},
+        {"the whole input", ofRectangle(0, 0, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame->removeAll();
+        quad = std::make_unique<qzHomoUI>();
+        frame->addChild(quad.get());
+        qzSeamlessUnit& unit = quad->getSeamlessUnit();
+        unit.setROI(c.roi);
+        quad->setGrid(warped);
+        quad->setTexture(set.get(0));
+        const Snapshot inPlace = drawFrame();
+        const qzSeamlessUnit::DrawSource source = unit.getDrawSource();
+        ASSERT_TRUE(source.clamped);
+        EXPECT_EQ(source.texture->getTextureData().textureID, picture.getTextureData().textureID);
+        EXPECT_FALSE(unit.getFbo().isAllocated()) << "no buffer for a pass left to the quad";
+        EXPECT_EQ(unit.heldBufferBytes(), 0u);
+
+        ASSERT_TRUE(unit.getTexture().isAllocated()); // asked for: the copy is made now
+        const Snapshot copied = drawFrame();
+        ASSERT_FALSE(unit.getDrawSource().clamped) << "the quad now draws the copy";
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const auto same = near(inPlace.at(x, y), copied.at(x, y), 1);
+                if (!same && ++wrong <= 3) ADD_FAILURE() << x << ", " << y << ": " << same.message();
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}

@@ -186,3 +186,53 @@ TEST(SeamlessUnit, EachPassStepFollowsFromItsFacts) {
         EXPECT_EQ(static_cast<int>(qzSeamlessUnit::choosePass(c.facts)), static_cast<int>(c.step));
     }
 }
+
+// Which passes the quad may draw from the input itself: those copying whole texels one for
+// one into a buffer of the region's size, read as the buffer would be read.
+TEST(SeamlessUnit, OnlyAPassCopyingWholeTexelsOneForOneIsLeftToTheQuad) {
+    const auto input = [](float w, float h) {
+        ofTextureData d;
+        d.width = w;
+        d.height = h;
+        return d;
+    };
+    const auto with = [](ofTextureData d, void (*edit)(ofTextureData&)) {
+        edit(d);
+        return d;
+    };
+    const ofTextureData hd = input(1920, 1080);
+    const qzHomoOverlap none;
+    const struct {
+        const char* what;
+        ofTextureData input;
+        ofRectangle widened;
+        qzHomoOverlap overlap;
+        bool yFlip;
+        bool copies;
+    } cases[] = {
+        {"the whole input", hd, ofRectangle(0, 0, 1, 1), none, false, true},
+        {"a 2 x 2 tile", hd, ofRectangle(0.5f, 0.5f, 0.5f, 0.5f), none, false, true},
+        {"a 16 x 12 tile", hd, ofRectangle(0.0625f, 0.25f, 0.0625f, 1.0f / 12), none, false, true},
+        {"a 16 x 16 tile: 67.5 rows", hd, ofRectangle(0.0625f, 0.25f, 0.0625f, 0.0625f), none, false, false},
+        {"starting between texels", hd, ofRectangle(0.1234f, 0, 0.5f, 0.5f), none, false, false},
+        {"a partial texel wide", input(64, 48), ofRectangle(0, 0, 0.45f, 0.5f), none, false, false},
+        {"no texels", hd, ofRectangle(0.5f, 0.5f, 0, 0.5f), none, false, false},
+        {"an overlap", hd, ofRectangle(0, 0, 1, 1), qzHomoOverlap(0.1f, 0, 0, 0), false, false},
+        {"flipped", hd, ofRectangle(0, 0, 0.5f, 0.5f), none, true, false},
+        {"sampled nearest", with(hd, [](ofTextureData& d) { d.magFilter = GL_NEAREST; }),
+         ofRectangle(0, 0, 1, 1), none, false, false},
+        {"minified nearest", with(hd, [](ofTextureData& d) { d.minFilter = GL_NEAREST; }),
+         ofRectangle(0, 0, 1, 1), none, false, false},
+        {"float texels", with(hd, [](ofTextureData& d) { d.glInternalFormat = GL_RGBA32F; }),
+         ofRectangle(0, 0, 1, 1), none, false, false},
+        {"RGB", with(hd, [](ofTextureData& d) { d.glInternalFormat = GL_RGB8; }), ofRectangle(0, 0, 1, 1),
+         none, false, true},
+        {"a 2-D texture", with(hd, [](ofTextureData& d) { d.textureTarget = GL_TEXTURE_2D; }),
+         ofRectangle(0, 0, 1, 1), none, false, false},
+        {"repeating: sampling is clamped to the part anyway",
+         with(hd, [](ofTextureData& d) { d.wrapModeHorizontal = GL_REPEAT; }), ofRectangle(0, 0, 0.5f, 0.5f),
+         none, false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qzSeamlessUnit::copiesTexels(c.input, c.widened, c.overlap, c.yFlip), c.copies) << c.what;
+}

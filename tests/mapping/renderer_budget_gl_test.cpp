@@ -171,10 +171,20 @@ TEST_F(RendererBudgetGL, OverlapAndRegionChangesThatNeedABufferBeyondTheBudgetAr
     EXPECT_EQ(countOf(overlap, "overlap refused"), 1) << overlap;
     EXPECT_EQ(countOf(overlap, "frame memory budget"), 1) << overlap;
 
-    const std::string region = logged([&] { renderer->roi = ofRectangle(0, 0, 0.5f, 0.5f); });
+    // 28.8 texels of the 64 wide input: the pass samples between texels and needs its buffer.
+    const std::string region = logged([&] { renderer->roi = ofRectangle(0, 0, 0.45f, 0.5f); });
     EXPECT_EQ(quad->getSeamlessUnit().getROI(), ofRectangle(0, 0, 1, 1));
     EXPECT_EQ(lines(region), 1) << region;
     EXPECT_EQ(countOf(region, "ROI refused"), 1) << region;
+    // 32 x 24 whole texels copied one for one: the quad draws them from the input, no buffer.
+    const std::string aligned = logged([&] {
+        renderer->roi = ofRectangle(0.25f, 0.5f, 0.5f, 0.5f);
+        drawFrame();
+    });
+    EXPECT_EQ(quad->getSeamlessUnit().getROI(), ofRectangle(0.25f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(aligned, "");
+    EXPECT_EQ(buffers(), 0);
+    renderer->roi = ofRectangle(0, 0, 1, 1);
 
     // With room for the widened buffer the same change goes through and gets its buffer.
     leaveRoom(2 * kSmallBuffer);
