@@ -18,6 +18,18 @@ inline qzHomoGrid makeGrid(int rows, int cols, qzHomoOverlap overlap = {},
     return g;
 }
 
+// The grid with its inner corners' destinations moved there (clockwise from the top left, the
+// bottom left last) and the homography estimated again.
+inline qzHomoGrid withCorners(qzHomoGrid g, ofVec2f topLeft, ofVec2f topRight, ofVec2f bottomRight,
+                              ofVec2f bottomLeft) {
+    g.getTopLeftPoint().second = topLeft;
+    g.getTopRightPoint().second = topRight;
+    g.getBottomRightPoint().second = bottomRight;
+    g.getBottomLeftPoint().second = bottomLeft;
+    g.updateHomography();
+    return g;
+}
+
 inline qzMouseEventArgs mouseAt(qzContainer* target, float x, float y, int button = 0) {
     return qzMouseRecord(target, x, y, button);
 }

@@ -463,12 +463,9 @@ TEST_F(QuadGLTest, APartOfTheInputDrawnInPlaceOfItsCopyShowsTheCopysPicture) {
     });
     qzTextureSet set;
     set.add(picture);
-    qzHomoGrid warped = centredGrid(1, 1);
-    warped.getTopLeftPoint().second = ofVec2f(0.05f, 0.1f);
-    warped.getTopRightPoint().second = ofVec2f(0.9f, 0.02f);
-    warped.getBottomLeftPoint().second = ofVec2f(0.15f, 0.95f);
-    warped.getBottomRightPoint().second = ofVec2f(0.97f, 0.8f);
-    warped.updateHomography();
+    const qzHomoGrid warped =
+        quadtest::withCorners(centredGrid(1, 1), ofVec2f(0.05f, 0.1f), ofVec2f(0.9f, 0.02f),
+                              ofVec2f(0.97f, 0.8f), ofVec2f(0.15f, 0.95f));
     const struct {
         const char* what;
         ofRectangle roi;

@@ -125,12 +125,8 @@ TEST(QuadMesh, IdentityHomographyPutsEveryVertexOnItsTextureCoordinate) {
 }
 
 TEST(QuadMesh, CornersOfAPerspectiveQuadLandOnTheirDestinations) {
-    qzHomoGrid g = makeGrid(1, 1);
-    g.getTopLeftPoint().second = ofVec2f(0.1f, 0.2f);
-    g.getTopRightPoint().second = ofVec2f(0.8f, 0.05f);
-    g.getBottomLeftPoint().second = ofVec2f(0.0f, 0.9f);
-    g.getBottomRightPoint().second = ofVec2f(0.95f, 1.0f);
-    g.updateHomography();
+    const qzHomoGrid g = withCorners(makeGrid(1, 1), ofVec2f(0.1f, 0.2f), ofVec2f(0.8f, 0.05f),
+                                     ofVec2f(0.95f, 1.0f), ofVec2f(0.0f, 0.9f));
     qzHomoUI quad;
     build(quad, g, 25, 25);
     const auto& v = quad.getMeshVertices();
