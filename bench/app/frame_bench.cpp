@@ -8,9 +8,9 @@
 // time from a frame published by a sender in this process (over a private PipeWire daemon) to
 // the end of the pass that shows it, and the frames per second the application's loop and its
 // "Current FPS" show. Last, the scale rows: 4 and 256 quads tiling the window over a live
-// 1920x1080 input, as built and with glibc's allocator thresholds pinned, with the window-size
-// queries asked of the X server per frame. Every timed step ends with glFinish; run it with a
-// display.
+// 1920x1080 input, as built, on tiles of whole texels, with perspective, and with glibc's
+// allocator thresholds pinned, with the window-size queries asked of the X server per frame. Every timed step
+// ends with glFinish; run it with a display.
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -333,22 +333,28 @@ struct LiveInput {
     void newFrame() { inputTextures.get(0)->contentChanged(); }
 };
 
-// side x side quads tiling the window, each showing the matching tile of the input (no overlap,
+// cols x rows quads tiling the window, each showing the matching tile of the input (no overlap,
 // the default 25 x 25 subdivision): every count covers the same pixels with the same texels.
-void tileQuads(int side) {
+// With `perspective`, each tile's bottom-right corner is pulled 3 x 2 window pixels inwards, so
+// its homography is projective and its mesh keeps the whole subdivision.
+void tileQuads(int cols, int rows, bool perspective = false) {
     qzHomoRendererUI& renderer = *scene->app->renderer;
-    const int quads = side * side;
+    const int quads = cols * rows;
     while (static_cast<int>(renderer.getHomos().size()) > quads)
         renderer.remove = true;
     while (static_cast<int>(renderer.getHomos().size()) < quads)
         renderer.addHomo();
     renderer.resetSetting();
-    const float step = 1.0f / static_cast<float>(side);
+    const float stepX = 1.0f / static_cast<float>(cols), stepY = 1.0f / static_cast<float>(rows);
     for (int i = 0; i < quads; ++i) {
-        const ofRectangle tile(static_cast<float>(i % side) * step, static_cast<float>(i / side) * step, step,
-                               step);
+        const ofRectangle tile(static_cast<float>(i % cols) * stepX, static_cast<float>(i / cols) * stepY,
+                               stepX, stepY);
         qzHomoGrid grid;
         grid.setup(1, 1, qzHomoOverlap(), tile);
+        if (perspective) {
+            grid.getBottomRightPoint().second -= ofVec2f(3.0f / W, 2.0f / H);
+            grid.updateHomography();
+        }
         qzHomoUI* homo = renderer.getHomos()[i];
         homo->setGrid(grid);
         homo->getSeamlessUnit().setROI(tile);
@@ -362,19 +368,12 @@ extern "C" unsigned long qz_x_window_attribute_calls() __attribute__((weak));
 // Cost of one frame per row, in units of the copy, kept for the summary at the end.
 std::map<std::string, double> scaleUnits;
 
-// Arguments: quads per side (2: 4 quads, 16: 256), and pinned (1: glibc's mmap and trim
-// thresholds fixed by mallopt first, as MALLOC_MMAP_THRESHOLD_ / MALLOC_TRIM_THRESHOLD_ would;
-// there is no way back, so these rows run last). Counters beside the units: wall over CPU time
-// and the window-size queries the kit asked of the X server per frame.
-void BM_ScaleFrame(benchmark::State& state) {
-    const int side = static_cast<int>(state.range(0));
-    const bool pinned = state.range(1) != 0;
-    if (pinned) {
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    }
+// One scale row over the tiling `cols` x `rows`, kept in scaleUnits under `row`. Counters beside
+// the units: wall over CPU time and the window-size queries the kit asked of the X server per
+// frame.
+void scaleRow(benchmark::State& state, int cols, int rows, bool perspective, const std::string& row) {
     LiveInput input(1920, 1080);
-    tileQuads(side);
+    tileQuads(cols, rows, perspective);
     for (int i = 0; i < 3; ++i)
         scene->frame(false);
     const std::uint64_t queries = ofAppGLFWWindow::getSizeQueryCount();
@@ -394,14 +393,57 @@ void BM_ScaleFrame(benchmark::State& state) {
     if (qz_x_window_attribute_calls && n > 0)
         state.counters["x_attribute_calls"] =
             static_cast<double>(qz_x_window_attribute_calls() - xQueries) / n;
-    scaleUnits[std::to_string(side * side) + (pinned ? " pinned" : "")] =
-        copy.cpu > 0 ? frame.cpu / copy.cpu : 0;
-    tileQuads(1);
+    scaleUnits[row] = copy.cpu > 0 ? frame.cpu / copy.cpu : 0;
+    tileQuads(1, 1);
+}
+
+// Arguments: quads per side (2: 4 quads, 16: 256; 16 tiles of 1080 rows are 67.5 texels high),
+// and pinned (1: glibc's mmap and trim thresholds fixed by mallopt first, as
+// MALLOC_MMAP_THRESHOLD_ / MALLOC_TRIM_THRESHOLD_ would; there is no way back, so these rows run
+// last).
+void BM_ScaleFrame(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const bool pinned = state.range(1) != 0;
+    if (pinned) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+    scaleRow(state, side, side, false, std::to_string(side * side) + (pinned ? " pinned" : ""));
 }
 BENCHMARK(BM_ScaleFrame)
     ->ArgNames({"side", "pinned"})
     ->Args({2, 0})
     ->Args({16, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Tiles on whole texels: 2 x 2 and 32 x 8 (60 x 135 texels each), 4 and 256 quads again, whose
+// passes are plain copies the quads draw from the input themselves.
+void BM_ScaleFrameAligned(benchmark::State& state) {
+    const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+    scaleRow(state, cols, rows, false, std::to_string(cols * rows) + " aligned");
+}
+BENCHMARK(BM_ScaleFrameAligned)
+    ->ArgNames({"cols", "rows"})
+    ->Args({2, 2})
+    ->Args({32, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The 2 x 2 and 16 x 16 tiles with perspective: every mesh keeps its 25 x 25 subdivision.
+void BM_ScaleFramePerspective(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    scaleRow(state, side, side, true, std::to_string(side * side) + " perspective");
+}
+BENCHMARK(BM_ScaleFramePerspective)
+    ->ArgNames({"side"})
+    ->Arg(2)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_ScaleFrame)
+    ->ArgNames({"side", "pinned"})
     ->Args({2, 1})
     ->Args({16, 1})
     ->Unit(benchmark::kMillisecond)
@@ -432,6 +474,12 @@ int main(int argc, char** argv) {
             std::printf(", %.2f pinned; 256 as built / pinned %.2f", units("256 pinned") / units("4 pinned"),
                         units("256") / units("256 pinned"));
         std::printf("\n");
+    }
+    for (const char* kind : {"aligned", "perspective"}) {
+        const std::string four = std::string("4 ") + kind, many = std::string("256 ") + kind;
+        if (units(four.c_str()) > 0 && units(many.c_str()) > 0)
+            std::printf("scale, %s tiles: 256 / 4 quads %.2f\n", kind,
+                        units(many.c_str()) / units(four.c_str()));
     }
     scene = nullptr;
     made.destroy();
