@@ -200,8 +200,8 @@ void qzHomoRendererUI::onAdd(bool& value) {
         return;
     }
     // The layout that follows gives every quad the whole input without overlap: each one needs
-    // a blend buffer only when that is no plain copy (its flip, an input that cannot be drawn as
-    // it is), the new one (unflipped) included.
+    // a blend buffer only when the quad cannot draw that from the input itself (an input it
+    // cannot sample as the pass does), the new one (unflipped) included.
     std::uint64_t needed = 0, held = 0;
     const int n = textures.size();
     for (int i = 0; i <= static_cast<int>(homos.size()); ++i) {

@@ -271,20 +271,28 @@ void qzHomoUI::draw() {
         scope.push<BlendFuncAttribute>();
         glDisable(GL_BLEND);
 
-        // A part of the input drawn in place of its copy samples no texel outside the part.
-        ofShader* region = source.clamped ? qzSeamlessUnit::getRegionShader() : nullptr;
-        if (region != nullptr && region->isLoaded()) {
-            region->begin();
-            region->setUniform1i("_tex", 0);
-            region->setUniform2f("_low", part.x + 0.5f, part.y + 0.5f);
-            region->setUniform2f("_high", part.x + part.width - 0.5f, part.y + part.height - 0.5f);
+        // A part of the input drawn in place of the pass's buffer, sampled as the buffer reads.
+        using InPlace = qzSeamlessUnit::InPlace;
+        ofShader* program = qzSeamlessUnit::getInPlaceShader(source.sampling);
+        if (program != nullptr && program->isLoaded()) {
+            program->begin();
+            program->setUniform1i("_tex", 0);
+            if (source.sampling == InPlace::Texels) {
+                // No texel outside the part.
+                program->setUniform2f("_low", part.x + 0.5f, part.y + 0.5f);
+                program->setUniform2f("_high", part.x + part.width - 0.5f, part.y + part.height - 0.5f);
+            } else {
+                program->setUniform2f("_size", part.width, part.height);
+                program->setUniform2f("_origin", source.origin.x, source.origin.y);
+                program->setUniform2f("_step", source.step.x, source.step.y);
+            }
         } else {
-            region = nullptr;
+            program = nullptr;
         }
         tex.bind(0);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(meshIndices.size()), GL_UNSIGNED_INT, nullptr);
         tex.unbind(0);
-        if (region != nullptr) region->end();
+        if (program != nullptr) program->end();
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));

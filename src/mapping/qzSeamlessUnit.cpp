@@ -311,7 +311,8 @@ std::uint64_t qzSeamlessUnit::bufferBytesFor(const ofTexture* input, ofRectangle
                                              bool flip) {
     if (input == nullptr || !input->isAllocated()) return 0;
     const ofRectangle widened = widenedRegion(clampROI(region), bands);
-    if (copiesTexels(input->getTextureData(), widened, bands, flip)) return 0;
+    const InPlace how = inPlaceDraw(input->getTextureData(), widened, bands, flip);
+    if (how != InPlace::No && getInPlaceShader(how)->isLoaded()) return 0;
     return colourBufferBytes(bufferSizeOf(*input, widened));
 }
 
@@ -380,22 +381,29 @@ void qzSeamlessUnit::buildPassMesh(float x0, float y0, float w, float h) {
     }
 }
 
-bool qzSeamlessUnit::copiesTexels(const ofTexture& input) const {
-    return copiesTexels(input.getTextureData(), extendedROI, overlap, yFlip);
+qzSeamlessUnit::InPlace qzSeamlessUnit::inPlaceDraw(const ofTexture& input) const {
+    return inPlaceDraw(input.getTextureData(), extendedROI, overlap, yFlip);
 }
 
-bool qzSeamlessUnit::copiesTexels(const ofTextureData& in, const ofRectangle& widened,
-                                  const qzHomoOverlap& bands, bool flip) {
-    if (!bands.isZero() || flip) return false;
-    // Against the buffer the pass would draw into.
+qzSeamlessUnit::InPlace qzSeamlessUnit::inPlaceDraw(const ofTextureData& in, const ofRectangle& widened,
+                                                    const qzHomoOverlap& bands, bool flip) {
+    if (!bands.isZero()) return InPlace::No;
+    // Against the buffer the pass would draw into, read as the buffer is read.
     const ofRectangle texels = regionTexels(in.width, in.height, widened);
     const int w = texelCount(texels.width), h = texelCount(texels.height);
     const ofFbo::Settings out = qzColourBufferSettings(w, h);
+    // The quad's programs read the buffer as linear, clamp-to-edge rectangle texels, and the
+    // input as the pass does at any scale: linear both ways, rounded to 8 bits as stored.
+    const bool bufferRead = out.textureTarget == GL_TEXTURE_RECTANGLE && out.minFilter == GL_LINEAR &&
+                            out.maxFilter == GL_LINEAR && out.wrapModeHorizontal == GL_CLAMP_TO_EDGE &&
+                            out.wrapModeVertical == GL_CLAMP_TO_EDGE;
     const bool eightBits = in.glInternalFormat == GL_RGBA8 || in.glInternalFormat == GL_RGB8;
-    return w > 0 && h > 0 && texelAligned(texels.x, texels.width, static_cast<float>(w)) &&
-           texelAligned(texels.y, texels.height, static_cast<float>(h)) &&
-           in.textureTarget == out.textureTarget && eightBits && in.minFilter == out.minFilter &&
-           in.magFilter == out.maxFilter;
+    const bool inputRead =
+        in.textureTarget == out.textureTarget && in.minFilter == GL_LINEAR && in.magFilter == GL_LINEAR;
+    if (w <= 0 || h <= 0 || !bufferRead || !eightBits || !inputRead) return InPlace::No;
+    const bool copies = texelAligned(texels.x, texels.width, static_cast<float>(w)) &&
+                        texelAligned(texels.y, texels.height, static_cast<float>(h));
+    return copies && !flip ? InPlace::Texels : InPlace::Resampled;
 }
 
 qzSeamlessUnit::DrawSource qzSeamlessUnit::getDrawSource() {
@@ -403,13 +411,22 @@ qzSeamlessUnit::DrawSource qzSeamlessUnit::getDrawSource() {
     ofTexture* input = inputTexture();
     if (input != nullptr) {
         const PassInputs now = passInputs(*input);
-        if (pass.holds(now) && !buffered.holds(now) && copiesTexels(*input)) {
+        const InPlace how = inPlaceDraw(*input);
+        if (pass.holds(now) && !buffered.holds(now) && how != InPlace::No &&
+            getInPlaceShader(how)->isLoaded()) {
             const ofTextureData& data = input->getTextureData();
-            return {input, regionTexels(data.width, data.height, extendedROI), true};
+            const ofRectangle region = regionTexels(data.width, data.height, extendedROI);
+            if (how == InPlace::Texels) return {input, region, how, ofVec2f(), ofVec2f()};
+            // The buffer's texel j as drawPass fills it: the input where the quad's texture
+            // coordinates, x0..x1 across the buffer (y1..y0 flipped), put j's centre.
+            const ofVec2f size = bufferSize(*input);
+            const ofVec2f origin(region.x, yFlip ? region.y + region.height : region.y);
+            const ofVec2f step(region.width / size.x, (yFlip ? -region.height : region.height) / size.y);
+            return {input, ofRectangle(0, 0, size.x, size.y), how, origin, step};
         }
     }
     ofTexture& out = getTexture();
-    return {&out, ofRectangle(0, 0, out.getWidth(), out.getHeight()), false};
+    return {&out, ofRectangle(0, 0, out.getWidth(), out.getHeight()), InPlace::No, ofVec2f(), ofVec2f()};
 }
 
 qzSeamlessUnit::PassStep qzSeamlessUnit::choosePass(const PassFacts& f) {
@@ -418,7 +435,8 @@ qzSeamlessUnit::PassStep qzSeamlessUnit::choosePass(const PassFacts& f) {
     // waits for render, like any other.
     if (f.bufferWanted) return f.current && !f.buffered ? PassStep::Draw : PassStep::None;
     if (f.current) return PassStep::None;
-    return f.exactCopy ? PassStep::StandIn : PassStep::Draw;
+    // Without its program the quad could not draw it as the buffer shows it.
+    return f.inPlace && f.programLoaded ? PassStep::StandIn : PassStep::Draw;
 }
 
 void qzSeamlessUnit::update(bool bufferWanted) {
@@ -432,7 +450,9 @@ void qzSeamlessUnit::update(bool bufferWanted) {
         facts.input = true;
         facts.current = pass.holds(now);
         facts.buffered = buffered.holds(now);
-        facts.exactCopy = copiesTexels(*input);
+        const InPlace how = inPlaceDraw(*input);
+        facts.inPlace = how != InPlace::No;
+        facts.programLoaded = facts.inPlace && getInPlaceShader(how)->isLoaded();
     }
     const PassStep step = choosePass(facts);
     // A buffer of the pass's size, for whoever asks for it even when nothing is drawn now.
@@ -536,10 +556,19 @@ ofShader* qzSeamlessUnit::getShader() {
     return cachedProgram(shader, releaseAdded, qzSeamlessVertexShader, qzSeamlessFragmentShader);
 }
 
-ofShader* qzSeamlessUnit::getRegionShader() {
-    static ofShader* shader = nullptr;
-    static bool releaseAdded = false;
-    return cachedProgram(shader, releaseAdded, qzRegionVertexShader, qzRegionFragmentShader);
+ofShader* qzSeamlessUnit::getInPlaceShader(InPlace sampling) {
+    static ofShader* clamped = nullptr;
+    static ofShader* resampled = nullptr;
+    static bool clampedRelease = false, resampledRelease = false;
+    switch (sampling) {
+    case InPlace::Texels:
+        return cachedProgram(clamped, clampedRelease, qzRegionVertexShader, qzRegionFragmentShader);
+    case InPlace::Resampled:
+        return cachedProgram(resampled, resampledRelease, qzRegionVertexShader, qzResampleFragmentShader);
+    case InPlace::No:
+        break;
+    }
+    return nullptr;
 }
 
 ofRectangle qzSeamlessUnit::clampROI(ofRectangle r) {

@@ -45,18 +45,25 @@ public:
     const ofTexture& getTexture() const override;
     //! Refreshes the layout; the frame buffer's texture (allocated now if need be), or an
     //! unallocated texture without one. Draws a pass that render left to the quad (see
-    //! getDrawTexture) first.
+    //! getDrawSource) first.
     ofTexture& getTexture() override;
-    //! What the quad warps: a texture, and the texels of it that 0..1 of the widened region
-    //! covers, with sampling kept to their edge texels' centres when `clamped`.
-    struct DrawSource {
-        ofTexture* texture = nullptr; //!< never null
-        ofRectangle texels;           //!< in the texture's texel coordinates
-        bool clamped = false;         //!< a part of the input, drawn in place of its copy
+    //! How the quad may draw a pass from the input itself, in place of the pass's buffer.
+    enum class InPlace {
+        No,        //!< it warps the buffer
+        Texels,    //!< the pass copies input texels one for one: sampled, clamped to the part
+        Resampled, //!< the pass resamples: each pixel works out the buffer's four texels around it
     };
-    //! While the pass is an exact copy of input texels (copiesTexels) left to the quad, the input
-    //! itself with the region's texels, clamped there as the copy's buffer clamps at its edge,
-    //! so render skips the copy and the quad holds no buffer; otherwise getTexture, all of it.
+    //! What the quad warps: a texture, the texels that 0..1 of the widened region covers, and
+    //! how they are sampled.
+    struct DrawSource {
+        ofTexture* texture = nullptr;   //!< never null
+        ofRectangle texels;             //!< in the texture's texels; Resampled: in the buffer's
+        InPlace sampling = InPlace::No; //!< No: the texture as it is (the buffer, or unallocated)
+        ofVec2f origin, step; //!< Resampled: buffer texel j is the input at origin + (j + 0.5) * step
+    };
+    //! While the pass is left to the quad (choosePass), the input itself, sampled as the buffer
+    //! the pass would fill reads (clamped to the region's edge texel centres, or resampled), so
+    //! render skips the pass and the quad holds no buffer; otherwise getTexture, all of it.
     DrawSource getDrawSource();
     //! getDrawSource's texture.
     ofTexture& getDrawTexture() { return *getDrawSource().texture; }
@@ -113,11 +120,12 @@ public:
 
     //! What decides a render's step (or getTexture's: a buffer wanted).
     struct PassFacts {
-        bool input = false;        //!< an allocated input
-        bool current = false;      //!< the quad's picture was made from the inputs of now
-        bool buffered = false;     //!< ... and drawn into the buffer (not left to the quad)
-        bool exactCopy = false;    //!< the pass would copy input texels one for one (copiesTexels)
-        bool bufferWanted = false; //!< someone asks for the buffer itself (getTexture)
+        bool input = false;         //!< an allocated input
+        bool current = false;       //!< the quad's picture was made from the inputs of now
+        bool buffered = false;      //!< ... and drawn into the buffer (not left to the quad)
+        bool inPlace = false;       //!< the quad could draw the pass from the input (inPlaceDraw)
+        bool programLoaded = false; //!< ... and the program it draws that with is loaded
+        bool bufferWanted = false;  //!< someone asks for the buffer itself (getTexture)
     };
     //! What a render does.
     enum class PassStep {
@@ -125,25 +133,25 @@ public:
         StandIn, //!< the quad draws the input itself; nothing is drawn, no buffer is needed
         Draw,    //!< the pass is drawn into the buffer, allocated first if need be
     };
-    //! The step for these facts: nothing while the picture is current; else an exact copy is
-    //! left to the quad and any other pass drawn. Asked for the buffer, only a pass left to
-    //! the quad is drawn (a stale one waits for render).
+    //! The step for these facts: nothing while the picture is current; else a pass the quad can
+    //! draw with a loaded program is left to it and any other pass drawn. Asked for the buffer,
+    //! only a pass left to the quad is drawn (a stale one waits for render).
     static PassStep choosePass(const PassFacts& facts);
 
-    //! Whether a pass with these settings over an input of that description copies its texels
-    //! one for one: no overlap, no flip, an 8-bit input on the buffer's target with the buffer's
-    //! filters, and a widened region that starts on a texel corner and spans as many whole
-    //! texels as the buffer has (drawPass then samples nearest). The quad can draw such a pass
-    //! from the input itself, sampling clamped to the region's edge texel centres.
-    static bool copiesTexels(const ofTextureData& input, const ofRectangle& widened,
-                             const qzHomoOverlap& overlap, bool yFlip);
+    //! How the quad can draw a pass with these settings over an input of that description:
+    //! without overlap, from an 8-bit input on the buffer's target with the buffer's (linear)
+    //! filters, a region of at least one texel each way. Texels when the widened region starts
+    //! on a texel corner and spans as many whole texels as the buffer has, unflipped (drawPass
+    //! then copies texels one for one); otherwise Resampled.
+    static InPlace inPlaceDraw(const ofTextureData& input, const ofRectangle& widened,
+                               const qzHomoOverlap& overlap, bool yFlip);
 
     //! The edge-blend program shared by every unit, built on the first call, released when
     //! the kit's main loop ends (ofReleaseGLCaches) and built again by the next call.
     static ofShader* getShader();
-    //! The program the quad draws a clamped DrawSource with (qzSeamlessShaders.h), shared and
-    //! released as getShader's.
-    static ofShader* getRegionShader();
+    //! The program the quad draws a DrawSource sampled that way with (qzSeamlessShaders.h), null
+    //! for No; shared and released as getShader's.
+    static ofShader* getInPlaceShader(InPlace sampling);
     //! x, y clamped into 0..1, then width and height into 0..1 - x and 0..1 - y (NaN gives 0).
     static ofRectangle clampROI(ofRectangle roi);
     //! 1, 0.75, 0.5, 0.25, 0.
@@ -183,8 +191,8 @@ private:
     void refresh();
     //! render (bufferWanted false) and getTexture's refresh: takes choosePass's step.
     void update(bool bufferWanted);
-    //! copiesTexels of the input with the settings of now.
-    bool copiesTexels(const ofTexture& input) const;
+    //! inPlaceDraw of the input with the settings of now.
+    InPlace inPlaceDraw(const ofTexture& input) const;
     //! The frame buffer's size for a pass over `input`.
     ofVec2f bufferSize(const ofTexture& input) const;
     //! A frame buffer of that size, allocated now if need be; false when it cannot be had.

@@ -510,8 +510,9 @@ TEST_F(FrameReuseGL, AnExactCopyOfTheWholeInputIsDrawnFromTheInput) {
     EXPECT_TRUE(samePixels(copy, input));
     EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID); // the copy is there now
 
-    // Anything but the identity (here a flip) draws the pass and the quad shows the buffer.
-    unit.yFlip = true;
+    // A pass the quad cannot draw from the input (here with an overlap) is drawn, and the quad
+    // shows the buffer.
+    unit.setOverlap(qzHomoOverlap(0.2f, 0, 0, 0));
     unit.render();
     EXPECT_NE(unit.getDrawTexture().getTextureData().textureID, inputID);
     EXPECT_NO_GL_ERROR();

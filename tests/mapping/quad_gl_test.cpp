@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -451,13 +452,16 @@ TEST_F(QuadGLTest, AnAxisAlignedAffineQuadDrawnFromTwoTrianglesPerCellShowsTheSu
     }
 }
 
-// A pass that only copies whole texels of a part of the input (no overlap, no flip, the region
-// on texel corners) is left to the quad, which draws the input itself with sampling clamped to
-// the part's edge texels: the picture the copy's buffer gives, magnified and warped so that the
-// edge texels' neighbours outside the part would show if it were not. Each channel is within
-// 1 of the copy's: the part's texel offset, added in float, moves a bilinear weight by one step
-// now and then.
-TEST_F(QuadGLTest, APartOfTheInputDrawnInPlaceOfItsCopyShowsTheCopysPicture) {
+// A pass without overlap is left to the quad, which draws the input itself: a pass copying
+// whole texels (the region on texel corners, unflipped) with sampling clamped to the part's edge
+// texels, any other with each buffer texel around a pixel worked out as the pass resamples it.
+// Against the quad warping the buffer the pass fills, magnified and warped so that the edge
+// texels' neighbours outside the part, the buffer's 8-bit rounding and its clamp at the edge
+// would show if they were not kept. Each channel is within 1 of the buffer's picture: texel
+// offsets added in float, and weights in float against the rasteriser's steps, move a value by
+// one step now and then.
+TEST_F(QuadGLTest, APartOfTheInputDrawnInPlaceOfItsBufferShowsTheBuffersPicture) {
+    using InPlace = qzSeamlessUnit::InPlace;
     const ofTexture picture = qzgltest::makeTexture(40, 30, [](int x, int y) {
         return RGBA{(x * 97 + y * 13) % 256, (x * 31 + y * 151) % 256, ((x ^ y) * 67) % 256, 255};
     });
@@ -466,14 +470,32 @@ TEST_F(QuadGLTest, APartOfTheInputDrawnInPlaceOfItsCopyShowsTheCopysPicture) {
     const qzHomoGrid warped =
         quadtest::withCorners(centredGrid(1, 1), ofVec2f(0.05f, 0.1f), ofVec2f(0.9f, 0.02f),
                               ofVec2f(0.97f, 0.8f), ofVec2f(0.15f, 0.95f));
+    // Most of the window: a texel of the middle part spans 11 pixels, of the small parts 40 or more.
+    const qzHomoGrid magnified = quadtest::makeGrid(1, 1, {}, ofRectangle(0.02f, 0.02f, 0.96f, 0.96f));
+    const ofRectangle middle(0.2613f, 0.2171f, 0.4437f, 0.5119f);     // 17.7 x 15.4 texels from 10.5, 6.5
+    const ofRectangle corner(1 - 4.3f / 40, 0, 4.3f / 40, 3.6f / 30); // at the input's top right
     const struct {
         const char* what;
         ofRectangle roi;
+        const qzHomoGrid* grid;
+        bool yFlip;
+        InPlace sampling;
     } cases[] = {
-        {"the middle", ofRectangle(0.25f, 0.2f, 0.5f, 0.5f)},
-        {"a corner", ofRectangle(0.75f, 0, 0.25f, 0.4f)},
-        {"one texel", ofRectangle(0.5f, 0.5f, 0.025f, 1.0f / 30.0f)},
-        {"the whole input", ofRectangle(0, 0, 1, 1)},
+        {"whole texels in the middle", ofRectangle(0.25f, 0.2f, 0.5f, 0.5f), &warped, false, InPlace::Texels},
+        {"whole texels at a corner", ofRectangle(0.75f, 0, 0.25f, 0.4f), &warped, false, InPlace::Texels},
+        {"one texel", ofRectangle(0.5f, 0.5f, 0.025f, 1.0f / 30.0f), &warped, false, InPlace::Texels},
+        {"the whole input", ofRectangle(0, 0, 1, 1), &warped, false, InPlace::Texels},
+        {"between texels in the middle, warped", middle, &warped, false, InPlace::Resampled},
+        {"between texels in the middle, magnified", middle, &magnified, false, InPlace::Resampled},
+        {"between texels at a corner, warped", corner, &warped, false, InPlace::Resampled},
+        {"between texels at a corner, magnified", corner, &magnified, false, InPlace::Resampled},
+        {"flipped, magnified", corner, &magnified, true, InPlace::Resampled},
+        {"flipped whole texels, warped", ofRectangle(0.25f, 0.2f, 0.5f, 0.5f), &warped, true,
+         InPlace::Resampled},
+        {"under a texel, magnified", ofRectangle(0.5123f, 0.4f, 0.01f, 0.02f), &magnified, false,
+         InPlace::Resampled},
+        {"the whole input resampled, magnified", ofRectangle(0, 0, 1, 0.9999f), &magnified, false,
+         InPlace::Resampled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -482,25 +504,33 @@ TEST_F(QuadGLTest, APartOfTheInputDrawnInPlaceOfItsCopyShowsTheCopysPicture) {
         frame->addChild(quad.get());
         qzSeamlessUnit& unit = quad->getSeamlessUnit();
         unit.setROI(c.roi);
-        quad->setGrid(warped);
+        unit.yFlip = c.yFlip;
+        quad->setGrid(*c.grid);
         quad->setTexture(set.get(0));
         const Snapshot inPlace = drawFrame();
         const qzSeamlessUnit::DrawSource source = unit.getDrawSource();
-        ASSERT_TRUE(source.clamped);
+        ASSERT_EQ(static_cast<int>(source.sampling), static_cast<int>(c.sampling));
         EXPECT_EQ(source.texture->getTextureData().textureID, picture.getTextureData().textureID);
         EXPECT_FALSE(unit.getFbo().isAllocated()) << "no buffer for a pass left to the quad";
         EXPECT_EQ(unit.heldBufferBytes(), 0u);
 
-        ASSERT_TRUE(unit.getTexture().isAllocated()); // asked for: the copy is made now
-        const Snapshot copied = drawFrame();
-        ASSERT_FALSE(unit.getDrawSource().clamped) << "the quad now draws the copy";
-        int wrong = 0;
+        ASSERT_TRUE(unit.getTexture().isAllocated()); // asked for: the pass is drawn now
+        const Snapshot buffered = drawFrame();
+        ASSERT_EQ(static_cast<int>(unit.getDrawSource().sampling), static_cast<int>(InPlace::No))
+            << "the quad now draws the buffer";
+        int wrong = 0, offByOne = 0, shown = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const auto same = near(inPlace.at(x, y), copied.at(x, y), 1);
+                const RGBA a = inPlace.at(x, y), b = buffered.at(x, y);
+                const auto same = near(a, b, 1);
                 if (!same && ++wrong <= 3) ADD_FAILURE() << x << ", " << y << ": " << same.message();
+                offByOne += !near(a, b, 0);
+                shown += !near(b, black, 0);
             }
         }
         EXPECT_EQ(wrong, 0);
+        EXPECT_GT(shown, width * height / 8) << "the quad covers a good part of the window";
+        std::printf("%s: %d of %d pixels shown, %d of them 1 off the buffer's picture in some channel\n",
+                    c.what, shown, width * height, offByOne);
     }
 }

@@ -427,8 +427,12 @@ TEST_F(SeamlessUnitGL, YFlipMirrorsWithinTheWidenedRegionOnBothPaths) {
 }
 
 TEST_F(SeamlessUnitGL, PassLeavesTheGLStateAsItFoundIt) {
+    // Sampled nearest, so that render draws the pass without overlap too (a quad could not
+    // draw that from the input itself).
+    ofTexture input = patternInput(256, 256);
+    input.setTextureMinMagFilter(GL_NEAREST, GL_NEAREST);
     qzTextureSet set;
-    set.add(patternInput(256, 256));
+    set.add(input);
     for (bool blend : {false, true}) {
         for (const qzHomoOverlap& overlap : {qzHomoOverlap(), qzHomoOverlap(0.2f, 0.1f, 0.3f, 0)}) {
             SCOPED_TRACE(std::string(blend ? "blending" : "no blending") +

@@ -154,12 +154,15 @@ TEST(SeamlessUnit, WithoutInputNothingIsDrawnOrAllocated) {
 TEST(SeamlessUnit, EachPassStepFollowsFromItsFacts) {
     using Facts = qzSeamlessUnit::PassFacts;
     using Step = qzSeamlessUnit::PassStep;
-    const auto facts = [](bool input, bool current, bool buffered, bool exactCopy, bool wanted) {
+    // inPlace: the quad could draw the pass from the input, with its program loaded.
+    enum { No, InPlace, ProgramMissing };
+    const auto facts = [](bool input, bool current, bool buffered, int inPlace, bool wanted) {
         Facts f;
         f.input = input;
         f.current = current;
         f.buffered = buffered;
-        f.exactCopy = exactCopy;
+        f.inPlace = inPlace != No;
+        f.programLoaded = inPlace == InPlace;
         f.bufferWanted = wanted;
         return f;
     };
@@ -168,18 +171,22 @@ TEST(SeamlessUnit, EachPassStepFollowsFromItsFacts) {
         Facts facts;
         Step step;
     } cases[] = {
-        {"no input", facts(false, false, false, false, false), Step::None},
-        {"no input, buffer wanted", facts(false, false, false, false, true), Step::None},
-        {"a new input", facts(true, false, false, false, false), Step::Draw},
-        {"a new input, an exact copy", facts(true, false, false, true, false), Step::StandIn},
-        {"drawn and current", facts(true, true, true, false, false), Step::None},
-        {"left to the quad and current", facts(true, true, false, true, false), Step::None},
-        {"left to the quad, buffer wanted", facts(true, true, false, true, true), Step::Draw},
-        {"drawn, buffer wanted", facts(true, true, true, true, true), Step::None},
-        {"stale, buffer wanted", facts(true, false, false, false, true), Step::None},
-        {"stale exact copy, buffer wanted", facts(true, false, false, true, true), Step::None},
-        {"back from a copy left to the quad to the pass the buffer holds",
-         facts(true, false, true, false, false), Step::Draw},
+        {"no input", facts(false, false, false, No, false), Step::None},
+        {"no input, buffer wanted", facts(false, false, false, No, true), Step::None},
+        {"a new input", facts(true, false, false, No, false), Step::Draw},
+        {"a new input, drawn in place", facts(true, false, false, InPlace, false), Step::StandIn},
+        {"a new input, the in-place program missing", facts(true, false, false, ProgramMissing, false),
+         Step::Draw},
+        {"drawn and current", facts(true, true, true, No, false), Step::None},
+        {"left to the quad and current", facts(true, true, false, InPlace, false), Step::None},
+        {"left to the quad, buffer wanted", facts(true, true, false, InPlace, true), Step::Draw},
+        {"drawn, buffer wanted", facts(true, true, true, InPlace, true), Step::None},
+        {"stale, buffer wanted", facts(true, false, false, No, true), Step::None},
+        {"stale, drawn in place, buffer wanted", facts(true, false, false, InPlace, true), Step::None},
+        {"back from a pass left to the quad to the pass the buffer holds",
+         facts(true, false, true, No, false), Step::Draw},
+        {"the buffer holds it, the in-place program missing", facts(true, false, true, ProgramMissing, false),
+         Step::Draw},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,9 +194,11 @@ TEST(SeamlessUnit, EachPassStepFollowsFromItsFacts) {
     }
 }
 
-// Which passes the quad may draw from the input itself: those copying whole texels one for
-// one into a buffer of the region's size, read as the buffer would be read.
-TEST(SeamlessUnit, OnlyAPassCopyingWholeTexelsOneForOneIsLeftToTheQuad) {
+// How the quad may draw a pass from the input itself: one copying whole texels one for one into
+// a buffer of the region's size samples them; any other pass without overlap from an input the
+// quad samples as the pass does is resampled; the rest keep their buffer.
+TEST(SeamlessUnit, APassWithoutOverlapIsCopiedOrResampledByTheQuad) {
+    using InPlace = qzSeamlessUnit::InPlace;
     const auto input = [](float w, float h) {
         ofTextureData d;
         d.width = w;
@@ -208,31 +217,50 @@ TEST(SeamlessUnit, OnlyAPassCopyingWholeTexelsOneForOneIsLeftToTheQuad) {
         ofRectangle widened;
         qzHomoOverlap overlap;
         bool yFlip;
-        bool copies;
+        InPlace how;
     } cases[] = {
-        {"the whole input", hd, ofRectangle(0, 0, 1, 1), none, false, true},
-        {"a 2 x 2 tile", hd, ofRectangle(0.5f, 0.5f, 0.5f, 0.5f), none, false, true},
-        {"a 16 x 12 tile", hd, ofRectangle(0.0625f, 0.25f, 0.0625f, 1.0f / 12), none, false, true},
-        {"a 16 x 16 tile: 67.5 rows", hd, ofRectangle(0.0625f, 0.25f, 0.0625f, 0.0625f), none, false, false},
-        {"starting between texels", hd, ofRectangle(0.1234f, 0, 0.5f, 0.5f), none, false, false},
-        {"a partial texel wide", input(64, 48), ofRectangle(0, 0, 0.45f, 0.5f), none, false, false},
-        {"no texels", hd, ofRectangle(0.5f, 0.5f, 0, 0.5f), none, false, false},
-        {"an overlap", hd, ofRectangle(0, 0, 1, 1), qzHomoOverlap(0.1f, 0, 0, 0), false, false},
-        {"flipped", hd, ofRectangle(0, 0, 0.5f, 0.5f), none, true, false},
+        {"the whole input", hd, ofRectangle(0, 0, 1, 1), none, false, InPlace::Texels},
+        {"a 2 x 2 tile", hd, ofRectangle(0.5f, 0.5f, 0.5f, 0.5f), none, false, InPlace::Texels},
+        {"a 16 x 12 tile", hd, ofRectangle(0.0625f, 0.25f, 0.0625f, 1.0f / 12), none, false, InPlace::Texels},
+        {"a 16 x 16 tile: 67.5 rows", hd, ofRectangle(0.0625f, 0.25f, 0.0625f, 0.0625f), none, false,
+         InPlace::Resampled},
+        {"starting between texels", hd, ofRectangle(0.1234f, 0, 0.5f, 0.5f), none, false, InPlace::Resampled},
+        {"a partial texel wide", input(64, 48), ofRectangle(0, 0, 0.45f, 0.5f), none, false,
+         InPlace::Resampled},
+        {"less than a texel", input(64, 48), ofRectangle(0.5f, 0.5f, 0.001f, 0.001f), none, false,
+         InPlace::Resampled},
+        {"no texels", hd, ofRectangle(0.5f, 0.5f, 0, 0.5f), none, false, InPlace::No},
+        {"an overlap", hd, ofRectangle(0, 0, 1, 1), qzHomoOverlap(0.1f, 0, 0, 0), false, InPlace::No},
+        {"an overlap between texels", hd, ofRectangle(0.1234f, 0, 0.5f, 0.5f), qzHomoOverlap(0, 0, 0, 0.2f),
+         false, InPlace::No},
+        {"flipped: mirrored texels", hd, ofRectangle(0, 0, 0.5f, 0.5f), none, true, InPlace::Resampled},
+        {"flipped between texels", hd, ofRectangle(0.1234f, 0, 0.5f, 0.5f), none, true, InPlace::Resampled},
         {"sampled nearest", with(hd, [](ofTextureData& d) { d.magFilter = GL_NEAREST; }),
-         ofRectangle(0, 0, 1, 1), none, false, false},
+         ofRectangle(0, 0, 1, 1), none, false, InPlace::No},
         {"minified nearest", with(hd, [](ofTextureData& d) { d.minFilter = GL_NEAREST; }),
-         ofRectangle(0, 0, 1, 1), none, false, false},
+         ofRectangle(0, 0, 1, 1), none, false, InPlace::No},
+        {"sampled nearest between texels", with(hd, [](ofTextureData& d) { d.magFilter = GL_NEAREST; }),
+         ofRectangle(0.1234f, 0, 0.5f, 0.5f), none, false, InPlace::No},
         {"float texels", with(hd, [](ofTextureData& d) { d.glInternalFormat = GL_RGBA32F; }),
-         ofRectangle(0, 0, 1, 1), none, false, false},
+         ofRectangle(0, 0, 1, 1), none, false, InPlace::No},
+        {"float texels between texels", with(hd, [](ofTextureData& d) { d.glInternalFormat = GL_RGBA16F; }),
+         ofRectangle(0.1234f, 0, 0.5f, 0.5f), none, false, InPlace::No},
         {"RGB", with(hd, [](ofTextureData& d) { d.glInternalFormat = GL_RGB8; }), ofRectangle(0, 0, 1, 1),
-         none, false, true},
+         none, false, InPlace::Texels},
         {"a 2-D texture", with(hd, [](ofTextureData& d) { d.textureTarget = GL_TEXTURE_2D; }),
-         ofRectangle(0, 0, 1, 1), none, false, false},
+         ofRectangle(0, 0, 1, 1), none, false, InPlace::No},
+        {"a 2-D texture between texels", with(hd, [](ofTextureData& d) { d.textureTarget = GL_TEXTURE_2D; }),
+         ofRectangle(0.1234f, 0, 0.5f, 0.5f), none, false, InPlace::No},
         {"repeating: sampling is clamped to the part anyway",
          with(hd, [](ofTextureData& d) { d.wrapModeHorizontal = GL_REPEAT; }), ofRectangle(0, 0, 0.5f, 0.5f),
-         none, false, true},
+         none, false, InPlace::Texels},
+        {"repeating between texels: sampled with the pass's own wrap",
+         with(hd, [](ofTextureData& d) { d.wrapModeVertical = GL_REPEAT; }),
+         ofRectangle(0, 0.1234f, 0.5f, 0.5f), none, false, InPlace::Resampled},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(qzSeamlessUnit::copiesTexels(c.input, c.widened, c.overlap, c.yFlip), c.copies) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<int>(qzSeamlessUnit::inPlaceDraw(c.input, c.widened, c.overlap, c.yFlip)),
+                  static_cast<int>(c.how))
+            << c.what;
+    }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ofFrameMemory.h"
+#include "qzColourBuffer.h"
 #include "qzFrame.h"
 #include "qzGLTest.h"
 #include "qzHomoRendererUI.h"
@@ -171,19 +172,31 @@ TEST_F(RendererBudgetGL, OverlapAndRegionChangesThatNeedABufferBeyondTheBudgetAr
     EXPECT_EQ(countOf(overlap, "overlap refused"), 1) << overlap;
     EXPECT_EQ(countOf(overlap, "frame memory budget"), 1) << overlap;
 
-    // 28.8 texels of the 64 wide input: the pass samples between texels and needs its buffer.
+    // 28.8 x 24 texels of the 64 x 48 input, which the quad resamples, and 32 x 24 whole texels,
+    // which it copies: both drawn from the input, no buffer.
+    for (const ofRectangle drawnInPlace :
+         {ofRectangle(0, 0, 0.45f, 0.5f), ofRectangle(0.25f, 0.5f, 0.5f, 0.5f)}) {
+        const std::string log = logged([&] {
+            renderer->roi = drawnInPlace;
+            drawFrame();
+        });
+        EXPECT_EQ(quad->getSeamlessUnit().getROI(), drawnInPlace);
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(buffers(), 0);
+    }
+    // Sampled nearest, the input is the pass's alone to resample: a quad holding the buffer of
+    // 16 x 12 texels cannot have that of 28.8 x 24.
+    renderer->roi = ofRectangle(0, 0, 0.25f, 0.25f);
+    useInput(64, 48, true);
+    leaveRoom(ofFbo::memoryCost(qzColourBufferSettings(16, 12)));
+    drawFrame();
+    ASSERT_EQ(buffers(), 1);
+    leaveRoom(0);
     const std::string region = logged([&] { renderer->roi = ofRectangle(0, 0, 0.45f, 0.5f); });
-    EXPECT_EQ(quad->getSeamlessUnit().getROI(), ofRectangle(0, 0, 1, 1));
+    EXPECT_EQ(quad->getSeamlessUnit().getROI(), ofRectangle(0, 0, 0.25f, 0.25f));
     EXPECT_EQ(lines(region), 1) << region;
     EXPECT_EQ(countOf(region, "ROI refused"), 1) << region;
-    // 32 x 24 whole texels copied one for one: the quad draws them from the input, no buffer.
-    const std::string aligned = logged([&] {
-        renderer->roi = ofRectangle(0.25f, 0.5f, 0.5f, 0.5f);
-        drawFrame();
-    });
-    EXPECT_EQ(quad->getSeamlessUnit().getROI(), ofRectangle(0.25f, 0.5f, 0.5f, 0.5f));
-    EXPECT_EQ(aligned, "");
-    EXPECT_EQ(buffers(), 0);
+    useInput(64, 48);
     renderer->roi = ofRectangle(0, 0, 1, 1);
 
     // With room for the widened buffer the same change goes through and gets its buffer.
